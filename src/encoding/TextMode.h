@@ -26,4 +26,8 @@ constexpr size_t CharLength(ETextMode mode, uint8_t lead) {
     return 1;
 }
 
+// The process-wide mode, chosen at boot from ini.Charset. Objects that walk byte strings copy it when created.
+ETextMode GetTextMode();
+void SetTextMode(ETextMode mode);
+
 } // namespace orvinta

@@ -1,0 +1,68 @@
+#include "script/CScriptBlock.h"
+
+namespace orvinta {
+
+const std::string CScriptBlock::s_gotoName = "\x0Bgoto";
+const std::string CScriptBlock::s_indexName = "\x0Bindex";
+
+CScriptBlock::CScriptBlock(std::string name, TParameters parameters, int32_t line, std::string file)
+    : m_name(std::move(name)), m_parameters(std::move(parameters)), m_file(std::move(file)), m_line(line) {}
+
+const std::string& CScriptBlock::GetParameter(std::string_view key) const {
+    static const std::string s_empty;
+    auto it = m_parameters.find(key);
+    return it == m_parameters.end() ? s_empty : it->second;
+}
+
+void CScriptBlock::SetParameter(std::string_view key, std::string value) {
+    auto it = m_parameters.find(key);
+    if (it != m_parameters.end())
+        it->second = std::move(value);
+    else
+        m_parameters.emplace(std::string(key), std::move(value));
+}
+
+void CScriptBlock::RemoveParameter(std::string_view key) {
+    auto it = m_parameters.find(key);
+    if (it != m_parameters.end())
+        m_parameters.erase(it);
+}
+
+std::string CScriptBlock::GetTagText() const {
+    std::string out;
+    out.reserve(m_name.size() + 2);
+    out += '[';
+    out += m_name;
+    for (const auto& [key, value] : m_parameters) {
+        out += ' ';
+        out += key;
+        out += "=\"";
+        out += value;
+        out += '"';
+    }
+    out += ']';
+    return out;
+}
+
+namespace {
+void AppendListItem(std::string& out, const std::string& item) {
+    for (char c : item) {
+        if (c == ',')
+            out += '\\';
+        out += c;
+    }
+}
+} // namespace
+
+std::string CScriptBlock::GetListText() const {
+    std::string out = m_name;
+    for (const auto& [key, value] : m_parameters) {
+        out += ',';
+        AppendListItem(out, key);
+        out += ',';
+        AppendListItem(out, value);
+    }
+    return out;
+}
+
+} // namespace orvinta

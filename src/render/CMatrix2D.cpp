@@ -5,7 +5,9 @@
 namespace orvinta {
 
 namespace {
-float FlushOne(float v) { return std::fabs(v) < CMatrix2D::kEpsilon ? 0.0f : v; }
+float FlushOne(float v) {
+    return std::fabs(v) < CMatrix2D::kEpsilon ? 0.0f : v;
+}
 } // namespace
 
 void CMatrix2D::Flush() {

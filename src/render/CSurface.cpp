@@ -10,7 +10,9 @@ namespace {
 constexpr std::align_val_t kAlign{64};
 } // namespace
 
-void CSurface::CFree::operator()(uint8_t* p) const { ::operator delete[](p, kAlign); }
+void CSurface::CFree::operator()(uint8_t* p) const {
+    ::operator delete[](p, kAlign);
+}
 
 bool CSurface::Create(int width, int height, int format, int option) {
     m_pixels.reset();
@@ -44,7 +46,9 @@ uint8_t* CSurface::GetRow(int y) {
     return m_pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(GetPitch());
 }
 
-const uint8_t* CSurface::GetRow(int y) const { return const_cast<CSurface*>(this)->GetRow(y); }
+const uint8_t* CSurface::GetRow(int y) const {
+    return const_cast<CSurface*>(this)->GetRow(y);
+}
 
 std::optional<uint32_t> CSurface::GetPixel(TPoint<int> p) const {
     const uint8_t* row = GetRow(p.y);
@@ -82,8 +86,8 @@ void CSurface::Clear() {
 
 bool TileInto(ISurface& destination, const ISurface& source) {
     const int bpp = destination.GetBytesPerPixel();
-    if (bpp != source.GetBytesPerPixel() || source.GetHeight() <= 0 || source.GetWidth() <= 0 ||
-        !source.HasPixels() || !destination.HasPixels()) {
+    if (bpp != source.GetBytesPerPixel() || source.GetHeight() <= 0 || source.GetWidth() <= 0 || !source.HasPixels() ||
+        !destination.HasPixels()) {
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(destination.GetWidth()) * bpp;

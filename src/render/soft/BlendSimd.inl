@@ -1,0 +1,110 @@
+// Opaque-target blend kernels written once over a small vector interface V and compiled per instruction set
+// (BlendSse2.cpp, BlendAvx2.cpp). Include only inside an unnamed namespace, after defining V.
+//
+// Pixels are widened to 16-bit lanes. Every equation stays exact in 16 bits:
+//  - (p * q) >> 8 for p, q in 0..255: the low 16 bits of p * q (at most 65025) shifted right logically;
+//  - (k * x) >> 8 for k in 0..255 and signed x in -255..255, flooring like the scalar shift: the high half of
+//    (2k) * (x << 7), i.e. (256 k x) >> 16, which fits int16 operands.
+// The fourth byte of each destination pixel is kept.
+
+template <class V> inline typename V::R UMulShr8(typename V::R p, typename V::R q) {
+    return V::Srli8(V::MulLo(p, q));
+}
+
+// (k * x) >> 8 with k pre-doubled (k2 = 2k) and signed x.
+template <class V> inline typename V::R SMulShr8(typename V::R k2, typename V::R x) {
+    return V::MulHi(k2, V::Slli7(x));
+}
+
+template <class V, int Mode, bool Src2, bool FullF>
+inline typename V::R Blend16(typename V::R s, typename V::R d, typename V::R f, typename V::R f2) {
+    using R = typename V::R;
+    const R c255 = V::Set16(255);
+    R a = V::Zero();
+    if constexpr (Src2) {
+        a = V::AlphaBroadcast(s);
+    }
+    R res;
+    if constexpr (Mode == kModeNormal) {
+        if constexpr (Src2) {
+            const R a2 = V::Add(a, a);
+            res = FullF ? V::Add(d, SMulShr8<V>(a2, V::Sub(s, d)))
+                        : V::Add(d, SMulShr8<V>(a2, SMulShr8<V>(f2, V::Sub(s, d))));
+        } else {
+            res = V::Add(d, SMulShr8<V>(f2, V::Sub(s, d)));
+        }
+    } else if constexpr (Mode == kModeAdd) {
+        R x;
+        if constexpr (Src2) {
+            x = FullF ? UMulShr8<V>(s, a) : UMulShr8<V>(a, UMulShr8<V>(f, s));
+        } else {
+            x = UMulShr8<V>(f, s);
+        }
+        res = V::Min(V::Add(d, x), c255);
+    } else if constexpr (Mode == kModeMultiply) {
+        const R inv = V::Sub(c255, s);
+        if constexpr (Src2) {
+            res = FullF ? UMulShr8<V>(d, V::Sub(c255, UMulShr8<V>(inv, a)))
+                        : UMulShr8<V>(d, V::Sub(c255, UMulShr8<V>(a, UMulShr8<V>(f, inv))));
+        } else {
+            res = FullF ? UMulShr8<V>(s, d) : UMulShr8<V>(d, V::Sub(c255, UMulShr8<V>(f, inv)));
+        }
+    } else { // screen
+        R x;
+        if constexpr (Src2) {
+            x = FullF ? UMulShr8<V>(s, a) : UMulShr8<V>(a, UMulShr8<V>(f, s));
+        } else {
+            x = FullF ? s : UMulShr8<V>(f, s);
+        }
+        res = V::Min(V::Sub(V::Add(d, x), UMulShr8<V>(d, x)), c255);
+    }
+    if constexpr (Src2 && Mode == kModeMultiply) {
+        const R transparent = V::CmpEq(a, V::Zero());
+        res = V::Or(V::And(transparent, d), V::AndNot(transparent, res));
+    }
+    const R keep = V::AlphaLaneMask();
+    return V::Or(V::And(keep, d), V::AndNot(keep, res));
+}
+
+template <class V, int Mode, bool Src2, bool FullF>
+void SimdRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key) {
+    using R = typename V::R;
+    const R fv = V::Set16(f);
+    const R f2 = V::Set16(2 * f);
+    int i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        const R s8 = V::Load(src + 4 * i);
+        if constexpr (Src2) {
+            if (V::AllAlphaZero(s8)) {
+                continue;
+            }
+        }
+        const R d8 = V::Load(dst + 4 * i);
+        if constexpr (Mode == kModeAdd && !Src2 && FullF) {
+            V::Store(dst + 4 * i, V::AddSatU8(d8, V::AndNot(V::AlphaByteMask(), s8)));
+            continue;
+        }
+        const R lo = Blend16<V, Mode, Src2, FullF>(V::UnpackLo(s8), V::UnpackLo(d8), fv, f2);
+        const R hi = Blend16<V, Mode, Src2, FullF>(V::UnpackHi(s8), V::UnpackHi(d8), fv, f2);
+        V::Store(dst + 4 * i, V::Pack(lo, hi));
+    }
+    if (i < count) {
+        blend_detail::ScalarRow(1, Src2 ? 2 : 1, Mode, f)(dst + 4 * i, src + 4 * i, count - i, f, key);
+    }
+}
+
+template <class V, int Mode> void FillMode(blend_detail::TKernelTable& t) {
+    t.opaque[Mode][0][0] = &SimdRow<V, Mode, false, false>;
+    t.opaque[Mode][0][1] = &SimdRow<V, Mode, false, true>;
+    t.opaque[Mode][1][0] = &SimdRow<V, Mode, true, false>;
+    t.opaque[Mode][1][1] = &SimdRow<V, Mode, true, true>;
+}
+
+template <class V> void FillTable(blend_detail::TKernelTable& t) {
+    FillMode<V, kModeNormal>(t);
+    FillMode<V, kModeAdd>(t);
+    FillMode<V, kModeMultiply>(t);
+    FillMode<V, kModeScreen>(t);
+    // Normal mode with an opaque source at full opacity is a row copy; the scalar kernel already is one.
+    t.opaque[kModeNormal][0][1] = nullptr;
+}

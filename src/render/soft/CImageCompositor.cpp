@@ -1,0 +1,301 @@
+#include "render/soft/CImageCompositor.h"
+
+#include "render/IGraphicsRenderer.h"
+#include "render/soft/BlendKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orvinta {
+
+namespace {
+
+// Corner coordinates are kept within this range before they become integers, so forged or degenerate matrices
+// cannot overflow; the target rectangle bounds the real work anyway.
+constexpr float kCoordLimit = 1.0e8f;
+
+int ToInt(float v) {
+    return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit));
+}
+
+bool IsFinite(const CMatrix2D& m) {
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.tx) && std::isfinite(m.c) &&
+           std::isfinite(m.d) && std::isfinite(m.ty);
+}
+
+// 16.16 fixed point, limited so that stepping across a whole row can never overflow.
+int64_t Fixed(double v) {
+    return std::llround(std::clamp(v * 65536.0, -70368744177664.0, 70368744177664.0));
+}
+
+struct TTap {
+    int b, g, r, a;
+};
+
+} // namespace
+
+int OpacityByte(float alpha) {
+    if (!(alpha > 0.0f)) {
+        return 0;
+    }
+    return std::min(255, static_cast<int>(std::floor(alpha * 255.0f + 0.5f)));
+}
+
+void CompositeView(ISurface& target, int& fresh, const TSourceView& view, const TRect<int>& destination, int f,
+                   int layerMode, uint32_t colorKey) {
+    const int targetFormat = target.GetFormat();
+    if ((targetFormat != kFormatBgrx && targetFormat != kFormatBgra) ||
+        (view.format != kFormatBgrx && view.format != kFormatBgra) || destination.IsEmpty() || !target.HasPixels()) {
+        return;
+    }
+    const bool coversTarget = destination.GetLeft() == 0 && destination.GetTop() == 0 &&
+                              destination.GetWidth() == target.GetWidth() &&
+                              destination.GetHeight() == target.GetHeight();
+    if (fresh == 1) {
+        fresh = 0;
+        // Copying equals blending over a transparent target only for the normal mode at full opacity into a
+        // target with alpha; in every other case the cleared target is blended into as usual.
+        if (targetFormat == kFormatBgra && layerMode == kModeNormal && f >= 255) {
+            if (!coversTarget) {
+                target.Clear();
+            }
+            for (int y = 0; y < destination.GetHeight(); ++y) {
+                CopyRow(target.GetRow(destination.GetTop() + y) + 4 * destination.GetLeft(),
+                        view.pixels + static_cast<size_t>(y) * view.pitch, destination.GetWidth(), targetFormat,
+                        view.format);
+            }
+            return;
+        }
+        target.Clear();
+    }
+    const BlendRowFn row = GetBlendRow(targetFormat, view.format, layerMode, f);
+    for (int y = 0; y < destination.GetHeight(); ++y) {
+        row(target.GetRow(destination.GetTop() + y) + 4 * destination.GetLeft(),
+            view.pixels + static_cast<size_t>(y) * view.pitch, destination.GetWidth(), f, colorKey);
+    }
+}
+
+bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetRect, bool appearanceChanged,
+                               TSourceView& view, TRect<int>& destination) {
+    const ISurface* surface = draw.surface;
+    if (surface == nullptr || !surface->HasPixels() || BytesPerPixelOf(surface->GetFormat()) == 0) {
+        return false;
+    }
+    const ISurface* mask = draw.mask;
+    if (mask != nullptr && (mask->GetFormat() != kFormatGrey8 || mask->GetWidth() != surface->GetWidth() ||
+                            mask->GetHeight() != surface->GetHeight() || !mask->HasPixels())) {
+        mask = nullptr;
+    }
+    // The clip in whole surface pixels, limited to the surface.
+    TRect<int> clip(0, 0, surface->GetWidth(), surface->GetHeight());
+    if (!draw.clip.IsZero()) {
+        const float left = std::floor(draw.clip.GetLeft());
+        const float top = std::floor(draw.clip.GetTop());
+        const TRect<int> wanted(ToInt(left), ToInt(top), ToInt(std::ceil(draw.clip.GetWidth())),
+                                ToInt(std::ceil(draw.clip.GetHeight())));
+        clip = clip.Intersected(wanted);
+    }
+    if (clip.IsEmpty()) {
+        return false;
+    }
+    const CMatrix2D& m = draw.matrix;
+    if (!IsFinite(m)) {
+        return false;
+    }
+    if (m.IsIdentityLinear() && mask == nullptr && surface->GetFormat() != kFormatGrey8) {
+        view.pixels = surface->GetRow(clip.GetTop()) + 4 * clip.GetLeft();
+        view.pitch = surface->GetPitch();
+        view.width = clip.GetWidth();
+        view.height = clip.GetHeight();
+        view.format = surface->GetFormat();
+        destination = TRect<int>(ToInt(std::floor(m.tx + 0.5f)), ToInt(std::floor(m.ty + 0.5f)), clip.GetWidth(),
+                                 clip.GetHeight());
+        return true;
+    }
+    const float det = m.a * m.d - m.b * m.c;
+    if (det == 0.0f || !std::isfinite(det) || !IsFinite(m.Inverse())) {
+        return false;
+    }
+    // Pixel centres sit at integer local coordinates, so the image spans -0.5 .. size - 0.5; a destination
+    // pixel belongs to it when its centre lies in [min, max) of the transformed corners.
+    const float w = static_cast<float>(clip.GetWidth());
+    const float h = static_cast<float>(clip.GetHeight());
+    const TPoint<float> corners[4] = {m.Transform({-0.5f, -0.5f}), m.Transform({w - 0.5f, -0.5f}),
+                                      m.Transform({w - 0.5f, h - 0.5f}), m.Transform({-0.5f, h - 0.5f})};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    constexpr float kSnap = 1.0e-3f;
+    destination = TRect<int>::FromEdges(ToInt(std::ceil(minX - kSnap)), ToInt(std::ceil(minY - kSnap)),
+                                        ToInt(std::ceil(maxX - kSnap)) - 1, ToInt(std::ceil(maxY - kSnap)) - 1);
+    const TRect<int> visible = destination.Intersected(targetRect);
+    if (visible.IsEmpty()) {
+        return false;
+    }
+    const bool same = m_valid && !appearanceChanged && m_surface == surface && m_mask == mask && m_matrix == m &&
+                      m_clip == draw.clip && m_target == targetRect;
+    if (!same) {
+        m_valid = false;
+        const bool axisAligned = m.b == 0.0f && m.c == 0.0f && mask == nullptr && surface->GetFormat() != kFormatBgra;
+        TImageDraw d = draw;
+        d.mask = mask;
+        if (!Resample(d, TRect<float>(static_cast<float>(clip.GetLeft()), static_cast<float>(clip.GetTop()), w, h),
+                      visible, axisAligned)) {
+            return false;
+        }
+        m_valid = true;
+        m_surface = surface;
+        m_mask = mask;
+        m_matrix = m;
+        m_clip = draw.clip;
+        m_target = targetRect;
+        m_destination = visible;
+        ++m_prepareCount;
+    }
+    view.pixels = m_work.GetRow(0);
+    view.pitch = m_work.GetPitch();
+    view.width = m_work.GetWidth();
+    view.height = m_work.GetHeight();
+    view.format = m_work.GetFormat();
+    destination = m_destination;
+    return true;
+}
+
+bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip, const TRect<int>& visible,
+                                bool axisAligned) {
+    const ISurface& src = *draw.surface;
+    const int format = src.GetFormat();
+    const int outFormat = axisAligned ? kFormatBgrx : kFormatBgra;
+    if (m_work.Create(visible.GetWidth(), visible.GetHeight(), outFormat, 0)) {
+        return false;
+    }
+    const int left = static_cast<int>(clip.GetLeft());
+    const int top = static_cast<int>(clip.GetTop());
+    const int right = left + static_cast<int>(clip.GetWidth()); // exclusive
+    const int bottom = top + static_cast<int>(clip.GetHeight());
+
+    auto fetch = [&](int x, int y) -> TTap {
+        if (x < left || x >= right || y < top || y >= bottom) {
+            return {0, 0, 0, 0};
+        }
+        const uint8_t* row = src.GetRow(y);
+        TTap t;
+        if (format == kFormatGrey8) {
+            t = {row[x], row[x], row[x], 255};
+        } else {
+            const uint8_t* p = row + 4 * x;
+            t = {p[0], p[1], p[2], format == kFormatBgra ? p[3] : 255};
+        }
+        if (draw.mask != nullptr) {
+            t.a = draw.mask->GetRow(y)[x];
+        }
+        return t;
+    };
+
+    // Inverse mapping in 16.16 fixed point; local coordinates are offset by the clip origin.
+    const CMatrix2D inv = draw.matrix.Inverse();
+    const int64_t du = Fixed(inv.a);
+    const int64_t dv = Fixed(inv.c);
+    for (int y = 0; y < visible.GetHeight(); ++y) {
+        const double dx = visible.GetLeft();
+        const double dy = visible.GetTop() + y;
+        int64_t u = Fixed(inv.a * dx + inv.b * dy + inv.tx + left);
+        int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + top);
+        uint8_t* out = m_work.GetRow(y);
+        for (int x = 0; x < visible.GetWidth(); ++x, u += du, v += dv, out += 4) {
+            // Far outside the source: transparent (or clamped), without risking overflow below.
+            const int64_t limit = int64_t{1} << 46;
+            const int64_t cu = std::clamp<int64_t>(u, -limit, limit);
+            const int64_t cv = std::clamp<int64_t>(v, -limit, limit);
+            int x0 = static_cast<int>(std::clamp<int64_t>(cu >> 16, -2, CSurface::kMaxDimension + 2));
+            int y0 = static_cast<int>(std::clamp<int64_t>(cv >> 16, -2, CSurface::kMaxDimension + 2));
+            const int fx = static_cast<int>((cu >> 8) & 0xFF);
+            const int fy = static_cast<int>((cv >> 8) & 0xFF);
+            int x1 = x0 + 1;
+            int y1 = y0 + 1;
+            if (axisAligned) {
+                x0 = std::clamp(x0, left, right - 1);
+                x1 = std::clamp(x1, left, right - 1);
+                y0 = std::clamp(y0, top, bottom - 1);
+                y1 = std::clamp(y1, top, bottom - 1);
+            }
+            const TTap taps[4] = {fetch(x0, y0), fetch(x1, y0), fetch(x0, y1), fetch(x1, y1)};
+            const uint32_t weights[4] = {static_cast<uint32_t>((256 - fx) * (256 - fy)),
+                                         static_cast<uint32_t>(fx * (256 - fy)), static_cast<uint32_t>((256 - fx) * fy),
+                                         static_cast<uint32_t>(fx * fy)};
+            if (axisAligned) {
+                uint32_t b = 32768, g = 32768, r = 32768;
+                for (int i = 0; i < 4; ++i) {
+                    b += weights[i] * taps[i].b;
+                    g += weights[i] * taps[i].g;
+                    r += weights[i] * taps[i].r;
+                }
+                out[0] = static_cast<uint8_t>(b >> 16);
+                out[1] = static_cast<uint8_t>(g >> 16);
+                out[2] = static_cast<uint8_t>(r >> 16);
+                out[3] = 255;
+                continue;
+            }
+            // Premultiplied filtering, so transparent neighbours do not darken the edges.
+            uint64_t sa = 0, sb = 0, sg = 0, sr = 0;
+            for (int i = 0; i < 4; ++i) {
+                const uint64_t wa = uint64_t{weights[i]} * static_cast<uint64_t>(taps[i].a);
+                sa += wa;
+                sb += wa * static_cast<uint64_t>(taps[i].b);
+                sg += wa * static_cast<uint64_t>(taps[i].g);
+                sr += wa * static_cast<uint64_t>(taps[i].r);
+            }
+            if (sa == 0) {
+                std::memset(out, 0, 4);
+                continue;
+            }
+            out[0] = static_cast<uint8_t>(std::min<uint64_t>(255, (sb + sa / 2) / sa));
+            out[1] = static_cast<uint8_t>(std::min<uint64_t>(255, (sg + sa / 2) / sa));
+            out[2] = static_cast<uint8_t>(std::min<uint64_t>(255, (sr + sa / 2) / sa));
+            out[3] = static_cast<uint8_t>((sa + 32768) >> 16);
+        }
+    }
+    return true;
+}
+
+void CImageCompositor::DrawInto(ISurface& target, int& fresh, const TImageDraw& draw, bool appearanceChanged) {
+    if (!target.HasPixels()) {
+        return;
+    }
+    const TRect<int> targetRect(0, 0, target.GetWidth(), target.GetHeight());
+    TSourceView view;
+    TRect<int> destination;
+    if (!Prepare(draw, targetRect, appearanceChanged, view, destination)) {
+        return;
+    }
+    const TRect<int> visible = destination.Intersected(targetRect);
+    if (visible.IsEmpty()) {
+        return;
+    }
+    const int offsetX = visible.GetLeft() - destination.GetLeft();
+    const int offsetY = visible.GetTop() - destination.GetTop();
+    view.pixels += static_cast<size_t>(offsetY) * view.pitch + 4 * static_cast<size_t>(offsetX);
+    view.width = visible.GetWidth();
+    view.height = visible.GetHeight();
+    CompositeView(target, fresh, view, visible, OpacityByte(draw.alpha), draw.layerMode, draw.colorKey);
+}
+
+void CImageCompositor::Draw(IGraphicsRenderer& renderer, const TImageDraw& draw, bool appearanceChanged) {
+    const std::shared_ptr<ISurface> target = renderer.GetRenderTarget();
+    if (!target) {
+        return;
+    }
+    int fresh = renderer.GetFreshTarget();
+    const int before = fresh;
+    DrawInto(*target, fresh, draw, appearanceChanged);
+    if (fresh != before) {
+        renderer.SetFreshTarget(fresh);
+    }
+}
+
+} // namespace orvinta

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iconv.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ inline std::optional<std::string> Iconv(const char* from, const char* to, std::s
 
 // Runs a Python program with Debian's interpreter and returns what it prints.
 inline std::string Python(const std::string& program) {
-    const std::string path = ::testing::TempDir() + "encoding_oracle.py";
+    // Tests run in parallel: every program gets its own file.
+    const std::string path = ::testing::TempDir() + "encoding_oracle_" + std::to_string(std::random_device()()) + ".py";
     if (FILE* f = std::fopen(path.c_str(), "w")) {
         std::fputs(program.c_str(), f);
         std::fclose(f);
@@ -45,6 +47,7 @@ inline std::string Python(const std::string& program) {
             out.append(buf, n);
         pclose(pipe);
     }
+    std::remove(path.c_str());
     return out;
 }
 

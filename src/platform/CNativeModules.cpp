@@ -1,0 +1,86 @@
+#include "platform/CNativeModules.h"
+
+#include <dlfcn.h>
+
+namespace orvinta {
+
+CNativeModules::~CNativeModules() { UnloadAll(); }
+
+std::optional<std::string> CNativeModules::ModulePath(const std::string& module) {
+    std::string path = module;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path[0] == '/' || path.back() == '/')
+        return std::nullopt;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0 || end == start)
+            return std::nullopt;
+        start = end + 1;
+    }
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    if (hasExtension) {
+        std::string ext = path.substr(dot);
+        for (char& c : ext)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (ext == ".dll")
+            path.resize(dot);
+        if (ext == ".dll" || ext != ".so")
+            path += ".so";
+    } else {
+        path += ".so";
+    }
+    return "./" + path;
+}
+
+std::string CNativeModules::Call(const std::string& module, const std::string& method, const std::string& param,
+                                 std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return std::string();
+    };
+    void* handle = nullptr;
+    auto it = m_handles.find(module);
+    if (it != m_handles.end()) {
+        handle = it->second;
+    } else {
+        std::optional<std::string> path = ModulePath(module);
+        if (!path)
+            return fail("module name refused: " + module);
+        handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            return fail(why ? why : "cannot load " + *path);
+        }
+        m_handles.emplace(module, handle);
+    }
+    using TMethod = char* (*)(const char*);
+    using TDelete = void (*)(char*);
+    auto function = reinterpret_cast<TMethod>(dlsym(handle, method.c_str()));
+    if (!function || method.empty())
+        return fail("function not found: " + method);
+    auto release = reinterpret_cast<TDelete>(dlsym(handle, "Delete"));
+    char* text = function(param.c_str());
+    if (!text)
+        return std::string();
+    if (!release)
+        return fail("module has no Delete: " + module);
+    std::string result(text);
+    release(text);
+    return result;
+}
+
+void CNativeModules::UnloadAll() {
+    for (auto& [name, handle] : m_handles)
+        dlclose(handle);
+    m_handles.clear();
+}
+
+} // namespace orvinta

@@ -1,5 +1,7 @@
 #include "script/CScriptBlock.h"
 
+#include "save/CSerializer.h"
+
 namespace orvinta {
 
 const std::string CScriptBlock::s_gotoName = "\x0Bgoto";
@@ -63,6 +65,27 @@ std::string CScriptBlock::GetListText() const {
         AppendListItem(out, value);
     }
     return out;
+}
+
+void CScriptBlock::Serialize(CSerializer& out) const {
+    out.WriteInt(2, m_line);
+    out.WriteString(3, m_name);
+    out.WriteStringMap(4, m_parameters);
+}
+
+void CScriptBlock::Deserialize(CSerializer& in) {
+    in.ReadInt(2, m_line);
+    in.ReadString(3, m_name);
+    m_parameters.clear();
+    in.ReadStringPairs(4, [this](std::string key, std::string value) {
+        m_parameters.insert_or_assign(std::move(key), std::move(value));
+    });
+    // Older versions wrote text blocks with a type field (id 1) of 0 and the text in the name.
+    int32_t type = -1;
+    if (!in.ReadInt(1, type) && type == 0) {
+        m_parameters.insert_or_assign("data", std::move(m_name));
+        m_name = "print";
+    }
 }
 
 } // namespace orvinta

@@ -2,6 +2,8 @@
 // One scenario block: a tag name with its parameters, the file it came from and its source line. Text lines are
 // blocks named "print" with the text in the parameter "data"; names beginning with the byte 0x0B are internal
 // blocks the parser invents (the jump of compiled if/loop structures) and are never written by authors.
+#include "save/ISerializable.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace orvinta {
 
-class CScriptBlock {
+class CScriptBlock : public ISerializable {
 public:
     // Parameters ordered by the unsigned byte order of their names (std::string's ordering); one value per name.
     // The transparent comparator lets callers look names up with string_view or literals without a copy.
@@ -22,7 +24,7 @@ public:
 
     CScriptBlock() = default;
     explicit CScriptBlock(std::string name, TParameters parameters = {}, int32_t line = 0, std::string file = {});
-    ~CScriptBlock() = default;
+    ~CScriptBlock() override = default;
     CScriptBlock(const CScriptBlock&) = default;
     CScriptBlock(CScriptBlock&&) noexcept = default;
     CScriptBlock& operator=(const CScriptBlock&) = default;
@@ -54,7 +56,16 @@ public:
     // Script-function form: name,key,value,... with every ',' inside a key or value written as "\,".
     std::string GetListText() const;
 
-    bool operator==(const CScriptBlock& other) const = default;
+    // Serializer ids: 2 line, 3 name, 4 parameter count followed by the key/value pairs (no ids). The file is
+    // not saved. Reading clears the parameters first and converts the old text-block form (id 1 holding 0, the
+    // text in the name) into a "print" block with the text in "data".
+    void Serialize(CSerializer& out) const override;
+    void Deserialize(CSerializer& in) override;
+
+    bool operator==(const CScriptBlock& other) const {
+        return m_name == other.m_name && m_parameters == other.m_parameters && m_file == other.m_file &&
+               m_line == other.m_line;
+    }
 
 private:
     std::string m_name;

@@ -17,6 +17,8 @@ public:
     CSurface() = default;
     CSurface(const CSurface&) = delete;
     CSurface& operator=(const CSurface&) = delete;
+    CSurface(CSurface&&) noexcept = default;
+    CSurface& operator=(CSurface&&) noexcept = default;
     ~CSurface() override = default;
 
     [[nodiscard]] bool Create(int width, int height, int format, int option) override;

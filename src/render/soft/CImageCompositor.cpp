@@ -178,12 +178,23 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
     const int top = static_cast<int>(clip.GetTop());
     const int right = left + static_cast<int>(clip.GetWidth()); // exclusive
     const int bottom = top + static_cast<int>(clip.GetHeight());
+    m_srcRows.resize(static_cast<size_t>(src.GetHeight()));
+    m_maskRows.resize(draw.mask != nullptr ? static_cast<size_t>(src.GetHeight()) : 0);
+    for (int y = 0; y < src.GetHeight(); ++y) {
+        m_srcRows[static_cast<size_t>(y)] = src.GetRow(y);
+        if (draw.mask != nullptr) {
+            m_maskRows[static_cast<size_t>(y)] = draw.mask->GetRow(y);
+        }
+    }
+    const uint8_t* const* srcRows = m_srcRows.data();
+    const uint8_t* const* maskRows = draw.mask != nullptr ? m_maskRows.data() : nullptr;
 
+    // One source pixel as B, G, R, A; outside the clip it is transparent.
     auto fetch = [&](int x, int y) -> TTap {
         if (x < left || x >= right || y < top || y >= bottom) {
             return {0, 0, 0, 0};
         }
-        const uint8_t* row = src.GetRow(y);
+        const uint8_t* row = srcRows[y];
         TTap t;
         if (format == kFormatGrey8) {
             t = {row[x], row[x], row[x], 255};
@@ -191,8 +202,8 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
             const uint8_t* p = row + 4 * x;
             t = {p[0], p[1], p[2], format == kFormatBgra ? p[3] : 255};
         }
-        if (draw.mask != nullptr) {
-            t.a = draw.mask->GetRow(y)[x];
+        if (maskRows != nullptr) {
+            t.a = maskRows[y][x];
         }
         return t;
     };
@@ -201,6 +212,7 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
     const CMatrix2D inv = draw.matrix.Inverse();
     const int64_t du = Fixed(inv.a);
     const int64_t dv = Fixed(inv.c);
+    const int64_t limit = int64_t{1} << 46;
     for (int y = 0; y < visible.GetHeight(); ++y) {
         const double dx = visible.GetLeft();
         const double dy = visible.GetTop() + y;
@@ -208,14 +220,12 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
         int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + top);
         uint8_t* out = m_work.GetRow(y);
         for (int x = 0; x < visible.GetWidth(); ++x, u += du, v += dv, out += 4) {
-            // Far outside the source: transparent (or clamped), without risking overflow below.
-            const int64_t limit = int64_t{1} << 46;
             const int64_t cu = std::clamp<int64_t>(u, -limit, limit);
             const int64_t cv = std::clamp<int64_t>(v, -limit, limit);
             int x0 = static_cast<int>(std::clamp<int64_t>(cu >> 16, -2, CSurface::kMaxDimension + 2));
             int y0 = static_cast<int>(std::clamp<int64_t>(cv >> 16, -2, CSurface::kMaxDimension + 2));
-            const int fx = static_cast<int>((cu >> 8) & 0xFF);
-            const int fy = static_cast<int>((cv >> 8) & 0xFF);
+            const uint32_t fx = static_cast<uint32_t>((cu >> 8) & 0xFF);
+            const uint32_t fy = static_cast<uint32_t>((cv >> 8) & 0xFF);
             int x1 = x0 + 1;
             int y1 = y0 + 1;
             if (axisAligned) {
@@ -225,15 +235,13 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
                 y1 = std::clamp(y1, top, bottom - 1);
             }
             const TTap taps[4] = {fetch(x0, y0), fetch(x1, y0), fetch(x0, y1), fetch(x1, y1)};
-            const uint32_t weights[4] = {static_cast<uint32_t>((256 - fx) * (256 - fy)),
-                                         static_cast<uint32_t>(fx * (256 - fy)), static_cast<uint32_t>((256 - fx) * fy),
-                                         static_cast<uint32_t>(fx * fy)};
+            const uint32_t weights[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
             if (axisAligned) {
                 uint32_t b = 32768, g = 32768, r = 32768;
                 for (int i = 0; i < 4; ++i) {
-                    b += weights[i] * taps[i].b;
-                    g += weights[i] * taps[i].g;
-                    r += weights[i] * taps[i].r;
+                    b += weights[i] * static_cast<uint32_t>(taps[i].b);
+                    g += weights[i] * static_cast<uint32_t>(taps[i].g);
+                    r += weights[i] * static_cast<uint32_t>(taps[i].r);
                 }
                 out[0] = static_cast<uint8_t>(b >> 16);
                 out[1] = static_cast<uint8_t>(g >> 16);
@@ -241,22 +249,31 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
                 out[3] = 255;
                 continue;
             }
-            // Premultiplied filtering, so transparent neighbours do not darken the edges.
-            uint64_t sa = 0, sb = 0, sg = 0, sr = 0;
+            // Premultiplied filtering, so transparent neighbours do not darken the edges. The sums fit 32 bits:
+            // weights total 65536, so sb <= 65536 * 255 * 255.
+            uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
             for (int i = 0; i < 4; ++i) {
-                const uint64_t wa = uint64_t{weights[i]} * static_cast<uint64_t>(taps[i].a);
+                const uint32_t wa = weights[i] * static_cast<uint32_t>(taps[i].a);
                 sa += wa;
-                sb += wa * static_cast<uint64_t>(taps[i].b);
-                sg += wa * static_cast<uint64_t>(taps[i].g);
-                sr += wa * static_cast<uint64_t>(taps[i].r);
+                sb += wa * static_cast<uint32_t>(taps[i].b);
+                sg += wa * static_cast<uint32_t>(taps[i].g);
+                sr += wa * static_cast<uint32_t>(taps[i].r);
             }
             if (sa == 0) {
                 std::memset(out, 0, 4);
                 continue;
             }
-            out[0] = static_cast<uint8_t>(std::min<uint64_t>(255, (sb + sa / 2) / sa));
-            out[1] = static_cast<uint8_t>(std::min<uint64_t>(255, (sg + sa / 2) / sa));
-            out[2] = static_cast<uint8_t>(std::min<uint64_t>(255, (sr + sa / 2) / sa));
+            if (sa == 65536u * 255u) {
+                // Opaque neighbourhood: the same result as the division below, without it.
+                out[0] = static_cast<uint8_t>((sb / 255u + 32768u) >> 16);
+                out[1] = static_cast<uint8_t>((sg / 255u + 32768u) >> 16);
+                out[2] = static_cast<uint8_t>((sr / 255u + 32768u) >> 16);
+                out[3] = 255;
+                continue;
+            }
+            out[0] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sb} + sa / 2) / sa));
+            out[1] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sg} + sa / 2) / sa));
+            out[2] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sr} + sa / 2) / sa));
             out[3] = static_cast<uint8_t>((sa + 32768) >> 16);
         }
     }

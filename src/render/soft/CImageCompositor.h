@@ -5,6 +5,7 @@
 #include "render/TRect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace orvinta {
 
@@ -53,6 +54,8 @@ private:
     bool Resample(const TImageDraw& draw, const TRect<float>& clip, const TRect<int>& visible, bool axisAligned);
 
     CSurface m_work;
+    std::vector<const uint8_t*> m_srcRows;
+    std::vector<const uint8_t*> m_maskRows;
     bool m_valid = false;
     int m_prepareCount = 0;
     // Cache key of m_work.

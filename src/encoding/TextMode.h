@@ -1,13 +1,17 @@
 #pragma once
-// Process-wide text encoding mode and the lead-byte rules every byte-string walker uses.
+// Process-wide text encoding mode and the lead-byte rules every byte-string walker uses. Walk game text with
+// CharLengthAt (never past the end) and read character codes with CharCodeAt; do not repeat the byte ranges.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace orvinta {
 
 enum ETextMode : int { Sjis = 0, EucJp = 1, Utf8 = 2 };
 
-// Length in bytes of the character whose first byte is `lead`, under `mode`.
+// Length in bytes of the character whose first byte is `lead`, under `mode`. Trusts the lead byte: use
+// CharLengthAt when walking a string.
 constexpr size_t CharLength(ETextMode mode, uint8_t lead) {
     switch (mode) {
     case Sjis:
@@ -24,6 +28,34 @@ constexpr size_t CharLength(ETextMode mode, uint8_t lead) {
     }
     }
     return 1;
+}
+
+// Length of the character starting at text[pos], cut at the end of the text: 0 past the end, else 1 or more.
+constexpr size_t CharLengthAt(ETextMode mode, std::string_view text, size_t pos) {
+    if (pos >= text.size())
+        return 0;
+    return std::min(CharLength(mode, static_cast<uint8_t>(text[pos])), text.size() - pos);
+}
+
+// The 16-bit character code of the character at text[pos] (0 past the end): in Sjis and EucJp mode
+// lead << 8 | trail for a double-byte character and the byte itself otherwise; in Utf8 mode the first UTF-16
+// unit of the character (a high surrogate above U+FFFF).
+constexpr uint16_t CharCodeAt(ETextMode mode, std::string_view text, size_t pos) {
+    const size_t len = CharLengthAt(mode, text, pos);
+    if (len == 0)
+        return 0;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
+    if (mode != Utf8)
+        return static_cast<uint16_t>(len == 2 ? byte(0) << 8 | byte(1) : byte(0));
+    if (len == 1)
+        return byte(0);
+    // Payload bits of the lead byte as its own length says, even when the text cuts the character short.
+    uint32_t value = byte(0) & (0x7Fu >> CharLength(mode, byte(0)));
+    for (size_t i = 1; i < len; ++i)
+        value = value << 6 | (byte(i) & 0x3F);
+    if (value > 0xFFFF)
+        return static_cast<uint16_t>(0xD800 + (((value - 0x10000) >> 10) & 0x3FF));
+    return static_cast<uint16_t>(value);
 }
 
 // The process-wide mode, chosen at boot from ini.Charset. Objects that walk byte strings copy it when created.

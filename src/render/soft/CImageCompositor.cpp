@@ -166,60 +166,49 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
     return true;
 }
 
-bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip, const TRect<int>& visible,
-                                bool axisAligned) {
-    const ISurface& src = *draw.surface;
-    const int format = src.GetFormat();
-    const int outFormat = axisAligned ? kFormatBgrx : kFormatBgra;
-    if (m_work.Create(visible.GetWidth(), visible.GetHeight(), outFormat, 0)) {
-        return false;
-    }
-    const int left = static_cast<int>(clip.GetLeft());
-    const int top = static_cast<int>(clip.GetTop());
-    const int right = left + static_cast<int>(clip.GetWidth()); // exclusive
-    const int bottom = top + static_cast<int>(clip.GetHeight());
-    m_srcRows.resize(static_cast<size_t>(src.GetHeight()));
-    m_maskRows.resize(draw.mask != nullptr ? static_cast<size_t>(src.GetHeight()) : 0);
-    for (int y = 0; y < src.GetHeight(); ++y) {
-        m_srcRows[static_cast<size_t>(y)] = src.GetRow(y);
-        if (draw.mask != nullptr) {
-            m_maskRows[static_cast<size_t>(y)] = draw.mask->GetRow(y);
-        }
-    }
-    const uint8_t* const* srcRows = m_srcRows.data();
-    const uint8_t* const* maskRows = draw.mask != nullptr ? m_maskRows.data() : nullptr;
+namespace {
 
-    // One source pixel as B, G, R, A; outside the clip it is transparent.
+struct TResampleJob {
+    const uint8_t* const* srcRows;
+    const uint8_t* const* maskRows;
+    int left, top, right, bottom; // clip in surface pixels, right and bottom exclusive
+    CMatrix2D inverse;
+    TRect<int> visible;
+};
+
+// Fills work (visible-sized) by mapping each destination pixel centre back into the source and filtering the
+// four nearest source pixels with 8-bit weights. Specialised per source format, mask and axis alignment so the
+// inner loop carries no format decisions.
+template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TResampleJob& job, CSurface& work) {
+    const int left = job.left, top = job.top, right = job.right, bottom = job.bottom;
     auto fetch = [&](int x, int y) -> TTap {
         if (x < left || x >= right || y < top || y >= bottom) {
             return {0, 0, 0, 0};
         }
-        const uint8_t* row = srcRows[y];
+        const uint8_t* row = job.srcRows[y];
         TTap t;
-        if (format == kFormatGrey8) {
+        if constexpr (Format == kFormatGrey8) {
             t = {row[x], row[x], row[x], 255};
         } else {
             const uint8_t* p = row + 4 * x;
-            t = {p[0], p[1], p[2], format == kFormatBgra ? p[3] : 255};
+            t = {p[0], p[1], p[2], Format == kFormatBgra ? p[3] : 255};
         }
-        if (maskRows != nullptr) {
-            t.a = maskRows[y][x];
+        if constexpr (Masked) {
+            t.a = job.maskRows[y][x];
         }
         return t;
     };
-
-    // Inverse mapping in 16.16 fixed point; local coordinates are offset by the clip origin.
-    const CMatrix2D inv = draw.matrix.Inverse();
+    const CMatrix2D& inv = job.inverse;
     const int64_t du = Fixed(inv.a);
     const int64_t dv = Fixed(inv.c);
     const int64_t limit = int64_t{1} << 46;
-    for (int y = 0; y < visible.GetHeight(); ++y) {
-        const double dx = visible.GetLeft();
-        const double dy = visible.GetTop() + y;
+    for (int y = 0; y < job.visible.GetHeight(); ++y) {
+        const double dx = job.visible.GetLeft();
+        const double dy = job.visible.GetTop() + y;
         int64_t u = Fixed(inv.a * dx + inv.b * dy + inv.tx + left);
         int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + top);
-        uint8_t* out = m_work.GetRow(y);
-        for (int x = 0; x < visible.GetWidth(); ++x, u += du, v += dv, out += 4) {
+        uint8_t* out = work.GetRow(y);
+        for (int x = 0; x < job.visible.GetWidth(); ++x, u += du, v += dv, out += 4) {
             const int64_t cu = std::clamp<int64_t>(u, -limit, limit);
             const int64_t cv = std::clamp<int64_t>(v, -limit, limit);
             int x0 = static_cast<int>(std::clamp<int64_t>(cu >> 16, -2, CSurface::kMaxDimension + 2));
@@ -228,15 +217,32 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
             const uint32_t fy = static_cast<uint32_t>((cv >> 8) & 0xFF);
             int x1 = x0 + 1;
             int y1 = y0 + 1;
-            if (axisAligned) {
+            if constexpr (AxisAligned) {
                 x0 = std::clamp(x0, left, right - 1);
                 x1 = std::clamp(x1, left, right - 1);
                 y0 = std::clamp(y0, top, bottom - 1);
                 y1 = std::clamp(y1, top, bottom - 1);
             }
-            const TTap taps[4] = {fetch(x0, y0), fetch(x1, y0), fetch(x0, y1), fetch(x1, y1)};
             const uint32_t weights[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-            if (axisAligned) {
+            if constexpr (Format != kFormatGrey8 && !Masked) {
+                // Inside the clip with four opaque neighbours (the bulk of a sprite): a plain weighted average,
+                // which is exactly what the general forms below give for them.
+                if (x0 >= left && x1 < right && y0 >= top && y1 < bottom) {
+                    const uint8_t* p0 = job.srcRows[y0] + 4 * x0;
+                    const uint8_t* p1 = job.srcRows[y1] + 4 * x0;
+                    if (Format == kFormatBgrx || (p0[3] & p0[7] & p1[3] & p1[7]) == 255) {
+                        for (int c = 0; c < 3; ++c) {
+                            out[c] = static_cast<uint8_t>((weights[0] * p0[c] + weights[1] * p0[4 + c] +
+                                                           weights[2] * p1[c] + weights[3] * p1[4 + c] + 32768u) >>
+                                                          16);
+                        }
+                        out[3] = 255;
+                        continue;
+                    }
+                }
+            }
+            const TTap taps[4] = {fetch(x0, y0), fetch(x1, y0), fetch(x0, y1), fetch(x1, y1)};
+            if constexpr (AxisAligned) {
                 uint32_t b = 32768, g = 32768, r = 32768;
                 for (int i = 0; i < 4; ++i) {
                     b += weights[i] * static_cast<uint32_t>(taps[i].b);
@@ -247,35 +253,82 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
                 out[1] = static_cast<uint8_t>(g >> 16);
                 out[2] = static_cast<uint8_t>(r >> 16);
                 out[3] = 255;
-                continue;
+            } else {
+                // Premultiplied filtering, so transparent neighbours do not darken the edges. The sums fit 32
+                // bits: the weights total 65536, so sb <= 65536 * 255 * 255.
+                uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const uint32_t wa = weights[i] * static_cast<uint32_t>(taps[i].a);
+                    sa += wa;
+                    sb += wa * static_cast<uint32_t>(taps[i].b);
+                    sg += wa * static_cast<uint32_t>(taps[i].g);
+                    sr += wa * static_cast<uint32_t>(taps[i].r);
+                }
+                if (sa == 0) {
+                    std::memset(out, 0, 4);
+                } else if (sa == 65536u * 255u) {
+                    // Opaque neighbourhood: the same result as the division below, computed cheaper.
+                    out[0] = static_cast<uint8_t>((sb / 255u + 32768u) >> 16);
+                    out[1] = static_cast<uint8_t>((sg / 255u + 32768u) >> 16);
+                    out[2] = static_cast<uint8_t>((sr / 255u + 32768u) >> 16);
+                    out[3] = 255;
+                } else {
+                    out[0] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sb} + sa / 2) / sa));
+                    out[1] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sg} + sa / 2) / sa));
+                    out[2] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sr} + sa / 2) / sa));
+                    out[3] = static_cast<uint8_t>((sa + 32768) >> 16);
+                }
             }
-            // Premultiplied filtering, so transparent neighbours do not darken the edges. The sums fit 32 bits:
-            // weights total 65536, so sb <= 65536 * 255 * 255.
-            uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
-            for (int i = 0; i < 4; ++i) {
-                const uint32_t wa = weights[i] * static_cast<uint32_t>(taps[i].a);
-                sa += wa;
-                sb += wa * static_cast<uint32_t>(taps[i].b);
-                sg += wa * static_cast<uint32_t>(taps[i].g);
-                sr += wa * static_cast<uint32_t>(taps[i].r);
-            }
-            if (sa == 0) {
-                std::memset(out, 0, 4);
-                continue;
-            }
-            if (sa == 65536u * 255u) {
-                // Opaque neighbourhood: the same result as the division below, without it.
-                out[0] = static_cast<uint8_t>((sb / 255u + 32768u) >> 16);
-                out[1] = static_cast<uint8_t>((sg / 255u + 32768u) >> 16);
-                out[2] = static_cast<uint8_t>((sr / 255u + 32768u) >> 16);
-                out[3] = 255;
-                continue;
-            }
-            out[0] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sb} + sa / 2) / sa));
-            out[1] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sg} + sa / 2) / sa));
-            out[2] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{sr} + sa / 2) / sa));
-            out[3] = static_cast<uint8_t>((sa + 32768) >> 16);
         }
+    }
+}
+
+template <int Format> void ResampleFormat(const TResampleJob& job, CSurface& work, bool axisAligned) {
+    if (job.maskRows != nullptr) {
+        ResampleRows<Format, true, false>(job, work);
+    } else if (axisAligned) {
+        ResampleRows<Format, false, true>(job, work);
+    } else {
+        ResampleRows<Format, false, false>(job, work);
+    }
+}
+
+} // namespace
+
+bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip, const TRect<int>& visible,
+                                bool axisAligned) {
+    const ISurface& src = *draw.surface;
+    if (m_work.Create(visible.GetWidth(), visible.GetHeight(), axisAligned ? kFormatBgrx : kFormatBgra, 0)) {
+        return false;
+    }
+    m_srcRows.resize(static_cast<size_t>(src.GetHeight()));
+    m_maskRows.resize(draw.mask != nullptr ? static_cast<size_t>(src.GetHeight()) : 0);
+    for (int y = 0; y < src.GetHeight(); ++y) {
+        m_srcRows[static_cast<size_t>(y)] = src.GetRow(y);
+        if (draw.mask != nullptr) {
+            m_maskRows[static_cast<size_t>(y)] = draw.mask->GetRow(y);
+        }
+    }
+    TResampleJob job;
+    job.srcRows = m_srcRows.data();
+    job.maskRows = draw.mask != nullptr ? m_maskRows.data() : nullptr;
+    job.left = static_cast<int>(clip.GetLeft());
+    job.top = static_cast<int>(clip.GetTop());
+    job.right = job.left + static_cast<int>(clip.GetWidth());
+    job.bottom = job.top + static_cast<int>(clip.GetHeight());
+    job.inverse = draw.matrix.Inverse();
+    job.visible = visible;
+    // A mask or a turn needs alpha in the work surface; axis-aligned opaque sources clamp at the edges.
+    switch (src.GetFormat()) {
+    case kFormatGrey8:
+        ResampleFormat<kFormatGrey8>(job, m_work, axisAligned);
+        break;
+    case kFormatBgrx:
+        ResampleFormat<kFormatBgrx>(job, m_work, axisAligned);
+        break;
+    default:
+        ResampleFormat<kFormatBgra>(job, m_work, axisAligned);
+        break;
     }
     return true;
 }

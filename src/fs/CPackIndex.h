@@ -1,0 +1,58 @@
+#pragma once
+// The byte layout of pack archive indexes: version traits, the two XOR scramblings and the codec of the index
+// stream. The stream uses the serializer's two layouts: "inline" (versions '1'-'5': the root's id map first,
+// every nested object headed by its end position and id map) and "keyed" (versions '6'-'9': values first, the
+// frame table at the end, its position in the last 4 bytes). Ids used here: the root marks the entry container
+// with id 1; a nested CFileInfo marks its archive path 1, offset 2 and length 3.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvinta {
+
+using TPackKey = std::array<uint8_t, 20>;
+
+struct SPackVersion {
+    bool fixedRecords = false;     // '0': 268-byte records, offsets from the archive start
+    bool plainPairs = false;       // '1': offset and length written directly after the name
+    bool keyed = false;            // '6'-'9': keyed layout, else inline
+    bool indexScrambled = false;   // '3', '5', '7', '9'
+    bool entriesScrambled = false; // '4', '5', '8', '9'
+};
+
+// Traits of version digit '0'..'9'; nullopt-like false return for anything else.
+bool DescribePackVersion(char digit, SPackVersion& out);
+
+// The 20-byte table XORed over the index of versions '3', '5', '7' and '9'. It is a setting: the built-in
+// default unless the boot sequence or a tool sets another (an archive is readable only with its writer's table).
+TPackKey GetDefaultIndexTable();
+TPackKey GetIndexTable();
+void SetIndexTable(const TPackKey& table);
+// 40 hexadecimal digits; false (and `out` untouched) for anything else.
+bool ParsePackKeyHex(std::string_view hex, TPackKey& out);
+
+// data[i] ^= key[(keyPosition + i) % 20] for i < n, a machine word at a time.
+void XorPackKey(uint8_t* data, size_t n, const TPackKey& key, uint64_t keyPosition);
+
+// The key of scrambled entries: the SHA-1 digest of the whole (descrambled) index.
+TPackKey ComputeContentKey(const uint8_t* index, size_t n);
+
+struct SPackIndexEntry {
+    std::string name;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+// Parses the descrambled index of a version '1'..'9' archive. Values missing from a short index read as zero or
+// empty; the list ends where the data can hold no further entry, whatever count the index claims.
+std::vector<SPackIndexEntry> ParsePackIndex(const SPackVersion& version, const uint8_t* data, size_t size);
+
+// Writes the (unscrambled) index of a version '1'..'9' archive. `archivePath` is stored in each nested entry
+// object, where readers ignore it.
+std::vector<uint8_t> WritePackIndex(const SPackVersion& version, const std::vector<SPackIndexEntry>& entries,
+                                    const std::string& archivePath = std::string());
+
+} // namespace orvinta

@@ -22,6 +22,12 @@ template <class TEngine> void CheckSplit(std::string_view in, size_t cut) {
     split.Flush();
     if (split.TakeOutput() != expected)
         std::abort();
+    // Clear forgets pending input and any shift state.
+    split.Append(in.substr(0, cut));
+    split.Translate();
+    split.Clear();
+    if (split.Convert(in) != expected)
+        std::abort();
 }
 
 } // namespace

@@ -282,4 +282,14 @@ int EncodingFromName(std::string_view name) {
     return -1;
 }
 
+std::optional<std::string> ConvertEncodingByName(std::string_view text, std::string_view from, std::string_view to) {
+    const int target = EncodingFromName(to);
+    if (target < 0)
+        return std::nullopt;
+    int source = EncodingFromName(from);
+    if (source < 0)
+        source = DetectEncoding(text, 8192).encoding;
+    return TranslateEncoding(text, source, target);
+}
+
 } // namespace orvinta

@@ -1,6 +1,7 @@
 #pragma once
 // Encoding detection and conversion between Shift_JIS, EUC-JP, JIS, ISO-2022-JP, ASCII, UTF-8 and UTF-16.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,9 @@ std::string Utf8ToSjis(std::string_view text);
 
 // Maps the scenario names "sjis", "euc", "jis" and "utf8" to 3, 5, 4 and 7; anything else gives -1.
 int EncodingFromName(std::string_view name);
+
+// The scenario-level conversion (convert_encoding, convertEncoding): a missing or unknown `from` name is detected
+// from the first 8192 bytes; an unknown `to` name gives nullopt, which the caller reports.
+std::optional<std::string> ConvertEncodingByName(std::string_view text, std::string_view from, std::string_view to);
 
 } // namespace orvinta

@@ -61,6 +61,15 @@ TEST(TranslateEncoding, UnsupportedPairsReturnTheTextUnchanged) {
         EXPECT_EQ(TranslateEncoding(text, from, to), text) << from << " -> " << to;
 }
 
+TEST(ConvertEncodingByName, DetectsAMissingSourceAndRefusesAnUnknownTarget) {
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67"; // 日本語のテキスト
+    const std::string utf8 = "日本語のテキスト";
+    EXPECT_EQ(ConvertEncodingByName(sjis, "", "utf8"), utf8);
+    EXPECT_EQ(ConvertEncodingByName(sjis, "shift_jis", "utf8"), utf8);
+    EXPECT_EQ(ConvertEncodingByName(utf8, "utf8", "sjis"), sjis);
+    EXPECT_EQ(ConvertEncodingByName(utf8, "utf8", "utf-8"), std::nullopt);
+}
+
 TEST(EncodingFromName, ScenarioNames) {
     EXPECT_EQ(EncodingFromName("sjis"), EncodingSjis);
     EXPECT_EQ(EncodingFromName("euc"), EncodingEucJp);

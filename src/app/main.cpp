@@ -1,9 +1,13 @@
-// Entry point of the engine. The boot sequence lives in Boot.cpp.
-#include <cstdio>
+// Entry point of the engine: the boot sequence (Boot.cpp) runs the game and gives the exit status.
+#include "app/Boot.h"
+#include "app/CHeadlessRunner.h"
+#include "app/RunMainWindow.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::puts("orvinta: boot not built yet");
-    return 0;
+    orvinta::CBootContext context;
+    // -headless runs the game without a window or audio device (CHeadlessRunner.h lists its options).
+    context.m_mainWindow = [](const orvinta::CBootState& state) {
+        return state.m_arguments.count("headless") ? orvinta::RunHeadless(state) : orvinta::RunMainWindow(state);
+    };
+    return orvinta::Boot(argc, argv, context);
 }

@@ -130,7 +130,9 @@ void CDisplayObject::Render(const CMatrix2D& parentMatrix, float parentAlpha, bo
     }
     if (alpha >= CMatrix2D::kEpsilon) {
         OnDraw(m_worldMatrix, alpha, m_dirty);
-        Consume(kDirtyAppearance);
+        // The colour key is applied by the draw like the appearance; left pending it would keep the object
+        // (and every intermediate surface and transition capture above it) dirty forever.
+        Consume(kDirtyAppearance | kDirtyColorKey);
     }
     Consume(kDirtyLayerMode | kDirtyAlpha);
 }

@@ -362,6 +362,12 @@ std::shared_ptr<ILayer> CLayerSet::Find(std::string_view path) const {
 }
 
 bool CLayerSet::SetChild(std::string_view path, std::shared_ptr<ILayer> layer) {
+    // Refuse over-deep paths before creating any container on the way.
+    int segments = 1;
+    for (TLayerPathSplit s = SplitLayerPath(path, m_textEncoding); s.hasDot; s = SplitLayerPath(s.rest, m_textEncoding)) {
+        if (++segments > kMaxDepth)
+            return false;
+    }
     return SetChildAt(path, std::move(layer), 0);
 }
 

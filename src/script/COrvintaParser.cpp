@@ -1,6 +1,7 @@
 #include "script/COrvintaParser.h"
 
 #include "app/CIni.h"
+#include "fs/CPackFile.h"
 #include "script/ParserMessages.h"
 
 #include <cstring>
@@ -14,6 +15,20 @@ const std::string s_luaEnd = "[/lua]";
 } // namespace
 
 COrvintaParser::COrvintaParser(std::shared_ptr<const CIni> tagIni) : m_tagIni(std::move(tagIni)) {}
+
+std::shared_ptr<const CIni> COrvintaParser::LoadTagIni(ETextMode mode) {
+    CPackFile file;
+    file.SetEncoding(mode);
+    if (file.Open("tag.ini"))
+        return nullptr;
+    std::string text;
+    char buffer[16384];
+    while (size_t n = file.Read(buffer, sizeof buffer))
+        text.append(buffer, n);
+    auto ini = std::make_shared<CIni>(mode);
+    ini->Parse(text);
+    return ini;
+}
 
 void COrvintaParser::Parse() {
     CScriptParser::Parse();

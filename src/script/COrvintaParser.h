@@ -23,6 +23,10 @@ public:
     // `tagIni` is the parsed tag.ini (line-tag parameter names); null when the game has none.
     explicit COrvintaParser(std::shared_ptr<const CIni> tagIni = nullptr);
 
+    // Reads "tag.ini" from the game data (loose file or pack entry, no alias prefixes) in the given text mode;
+    // null when the file does not exist. The loader reads it once per parse (or caches it) and passes it in.
+    static std::shared_ptr<const CIni> LoadTagIni(ETextMode mode);
+
     // Parses `text` in place of the current text (position, end and line state are restored afterwards).
     // Used by the insertions; while a snippet is being parsed, further snippets are ignored.
     void ParseSnippet(std::string_view text);

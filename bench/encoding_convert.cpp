@@ -56,7 +56,9 @@ void BM_SjisToUtf8(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void BM_SjisToUtf8_GlibcIconv(benchmark::State& state) { RunIconv(state, "CP932", "UTF-8", SjisText()); }
+void BM_SjisToUtf8_GlibcIconv(benchmark::State& state) {
+    RunIconv(state, "CP932", "UTF-8", SjisText());
+}
 
 void BM_Utf8ToSjis(benchmark::State& state) {
     const std::string& in = Utf8Text();
@@ -65,7 +67,9 @@ void BM_Utf8ToSjis(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void BM_Utf8ToSjis_GlibcIconv(benchmark::State& state) { RunIconv(state, "UTF-8", "CP932", Utf8Text()); }
+void BM_Utf8ToSjis_GlibcIconv(benchmark::State& state) {
+    RunIconv(state, "UTF-8", "CP932", Utf8Text());
+}
 
 void BM_SjisToEuc_Engine(benchmark::State& state) {
     const std::string& in = SjisText();

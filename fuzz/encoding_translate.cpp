@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096)
         return 0;
     const std::string_view in(reinterpret_cast<const char*>(data), size);
-    static const int kCodes[] = {EncodingAnsi, EncodingSjis, EncodingJis, EncodingEucJp, EncodingIso2022Jp,
-                                 EncodingUtf8, EncodingUtf16Be, EncodingUtf16Le};
+    static const int kCodes[] = {EncodingAnsi,      EncodingSjis, EncodingJis,     EncodingEucJp,
+                                 EncodingIso2022Jp, EncodingUtf8, EncodingUtf16Be, EncodingUtf16Le};
     for (int from : kCodes)
         for (int to : kCodes)
             (void)TranslateEncoding(in, from, to);

@@ -27,9 +27,9 @@ struct CName {
     int code;
 };
 
-const CName kNames[] = {{"ascii", EncodingAnsi},         {"sjis", EncodingSjis},      {"jis", EncodingJis},
-                        {"euc", EncodingEucJp},          {"iso2022jp", EncodingIso2022Jp}, {"utf8", EncodingUtf8},
-                        {"utf16be", EncodingUtf16Be},    {"utf16le", EncodingUtf16Le}, {"utf32be", EncodingUtf32Be},
+const CName kNames[] = {{"ascii", EncodingAnsi},      {"sjis", EncodingSjis},           {"jis", EncodingJis},
+                        {"euc", EncodingEucJp},       {"iso2022jp", EncodingIso2022Jp}, {"utf8", EncodingUtf8},
+                        {"utf16be", EncodingUtf16Be}, {"utf16le", EncodingUtf16Le},     {"utf32be", EncodingUtf32Be},
                         {"utf32le", EncodingUtf32Le}};
 
 constexpr int kAuto = -2;

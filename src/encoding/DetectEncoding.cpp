@@ -25,7 +25,9 @@ struct CScore {
     int64_t invalid = 0;
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 size_t Find(std::string_view text, std::string_view what) {
     const size_t at = text.find(what);
@@ -82,8 +84,8 @@ CDetectedEncoding DetectEncoding(std::string_view text, size_t maxBytes) {
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     size_t first = 0;
-    while (first < text.size() && !(bytes[first] == 0 || bytes[first] == 0x0F || bytes[first] == 0x1B ||
-                                    bytes[first] >= 0x80))
+    while (first < text.size() &&
+           !(bytes[first] == 0 || bytes[first] == 0x0F || bytes[first] == 0x1B || bytes[first] >= 0x80))
         ++first;
     if (first == text.size())
         return {EncodingAnsi, EncodingAnsi};
@@ -93,10 +95,10 @@ CDetectedEncoding DetectEncoding(std::string_view text, size_t maxBytes) {
     const size_t end = std::min(limit, start + kWindow);
 
     CScore sjis, euc, utf8;
-    int sjisLead = -1;  // pending Shift_JIS lead byte
-    int eucLead = -1;   // pending EUC-JP lead byte
-    int eucSkip = 0;    // bytes of a JIS X 0212 character still to skip
-    int utf8Left = 0;   // continuation bytes still expected
+    int sjisLead = -1; // pending Shift_JIS lead byte
+    int eucLead = -1;  // pending EUC-JP lead byte
+    int eucSkip = 0;   // bytes of a JIS X 0212 character still to skip
+    int utf8Left = 0;  // continuation bytes still expected
     uint32_t utf8Value = 0;
     size_t zeroEven = 0, zeroOdd = 0, high = 0;
 

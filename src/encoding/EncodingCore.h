@@ -19,8 +19,12 @@ struct CStep {
     uint32_t value;
 };
 
-constexpr bool IsSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-constexpr bool IsSjisTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool IsSjisLead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool IsSjisTrail(uint8_t b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 constexpr size_t SjisIndex(uint8_t lead, uint8_t trail) {
     return static_cast<size_t>(lead < 0xA0 ? lead - 0x81 : lead - 0xE0 + 31) * 192 + (trail - 0x40);
 }

@@ -11,7 +11,9 @@ using namespace encoding_core;
 
 namespace {
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* Bytes(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 // Runs `step` over the input until it reports an incomplete character, then drops the consumed prefix.
 template <class TUnit, class TStep> void Drain(std::basic_string<TUnit>& input, TStep step) {
@@ -101,15 +103,17 @@ template <class TDecode> void DecodeBytes(std::string& input, std::u16string& ou
     });
 }
 
-constexpr uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
+constexpr uint16_t Swap16(uint16_t v) {
+    return static_cast<uint16_t>(v << 8 | v >> 8);
+}
 
 void DecodeWords(std::string& input, std::u16string& out, bool swap) {
     const size_t whole = input.size() & ~size_t{1};
     out.reserve(out.size() + whole / 2);
     const uint8_t* p = Bytes(input);
     for (size_t i = 0; i < whole; i += 2) {
-        const uint16_t unit = std::endian::native == std::endian::little ? (p[i] | p[i + 1] << 8)
-                                                                         : (p[i] << 8 | p[i + 1]);
+        const uint16_t unit =
+            std::endian::native == std::endian::little ? (p[i] | p[i + 1] << 8) : (p[i] << 8 | p[i + 1]);
         out.push_back(static_cast<char16_t>(swap ? Swap16(unit) : unit));
     }
     input.erase(0, whole);
@@ -132,7 +136,9 @@ void EncodeWords(std::u16string& input, std::string& out, bool swap) {
 
 } // namespace
 
-void sjis_cp932_to_unicode_engine::Translate() { DecodeBytes(m_input, m_output, DecodeSjis); }
+void sjis_cp932_to_unicode_engine::Translate() {
+    DecodeBytes(m_input, m_output, DecodeSjis);
+}
 
 void euc_to_unicode_engine::Translate() {
     DecodeBytes(m_input, m_output, [](const uint8_t* p, size_t n) {
@@ -142,7 +148,9 @@ void euc_to_unicode_engine::Translate() {
     });
 }
 
-void utf8_to_unicode_engine::Translate() { DecodeBytes(m_input, m_output, DecodeUtf8); }
+void utf8_to_unicode_engine::Translate() {
+    DecodeBytes(m_input, m_output, DecodeUtf8);
+}
 
 void ansi_to_unicode_engine::Translate() {
     for (char c : m_input)
@@ -150,10 +158,18 @@ void ansi_to_unicode_engine::Translate() {
     m_input.clear();
 }
 
-void WORD_to_unicode_engine::Translate() { DecodeWords(m_input, m_output, false); }
-void cross_WORD_to_unicode_engine::Translate() { DecodeWords(m_input, m_output, true); }
-void unicode_to_WORD_engine::Translate() { EncodeWords(m_input, m_output, false); }
-void unicode_to_cross_WORD_engine::Translate() { EncodeWords(m_input, m_output, true); }
+void WORD_to_unicode_engine::Translate() {
+    DecodeWords(m_input, m_output, false);
+}
+void cross_WORD_to_unicode_engine::Translate() {
+    DecodeWords(m_input, m_output, true);
+}
+void unicode_to_WORD_engine::Translate() {
+    EncodeWords(m_input, m_output, false);
+}
+void unicode_to_cross_WORD_engine::Translate() {
+    EncodeWords(m_input, m_output, true);
+}
 
 void unicode_to_sjis_cp932_engine::Translate() {
     EncodeUnits(m_input, m_output, [](std::string& out, uint32_t cp) { PutSjis(out, EncodeSjis(cp)); });
@@ -163,7 +179,9 @@ void unicode_to_euc_engine::Translate() {
     EncodeUnits(m_input, m_output, [](std::string& out, uint32_t cp) { PutEuc(out, EncodeEuc(cp)); });
 }
 
-void unicode_to_utf8_engine::Translate() { EncodeUnits(m_input, m_output, PutUtf8); }
+void unicode_to_utf8_engine::Translate() {
+    EncodeUnits(m_input, m_output, PutUtf8);
+}
 
 void unicode_to_ansi_engine::Translate() {
     EncodeUnits(m_input, m_output, [](std::string& out, uint32_t cp) { out.push_back(cp < 0x80 ? cp : '?'); });
@@ -266,8 +284,11 @@ size_t CJisReaderEngine::Read(size_t pos, uint32_t& value) {
         static const struct {
             const char* seq;
             EMode mode;
-        } kEscapes[] = {{"\x1B(B", ModeAscii}, {"\x1B(J", ModeAscii}, {"\x1B$B", ModeKanji},
-                        {"\x1B(I", ModeKana},  {"\x1B$(D", ModeX0212}};
+        } kEscapes[] = {{"\x1B(B", ModeAscii},
+                        {"\x1B(J", ModeAscii},
+                        {"\x1B$B", ModeKanji},
+                        {"\x1B(I", ModeKana},
+                        {"\x1B$(D", ModeX0212}};
         bool prefix = false;
         for (const auto& e : kEscapes) {
             const std::string_view seq(e.seq);

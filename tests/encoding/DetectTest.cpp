@@ -26,14 +26,10 @@ TEST(DetectEncoding, RealTextInEveryEncodingWrittenByIconv) {
         const char* charset;
         CDetectedEncoding expected;
     } cases[] = {
-        {"CP932", {EncodingSjis, EncodingSjis}},
-        {"EUC-JP-MS", {EncodingEucJp, EncodingEucJp}},
-        {"UTF-8", {EncodingUtf8, EncodingUtf8}},
-        {"ISO-2022-JP", {EncodingJis, EncodingJis}},
-        {"UTF-16LE", {EncodingUtf16Le, EncodingGuess}},
-        {"UTF-16BE", {EncodingUtf16Be, EncodingGuess}},
-        {"UTF-32LE", {EncodingUtf32Le, EncodingGuess}},
-        {"UTF-32BE", {EncodingUtf32Be, EncodingGuess}},
+        {"CP932", {EncodingSjis, EncodingSjis}},        {"EUC-JP-MS", {EncodingEucJp, EncodingEucJp}},
+        {"UTF-8", {EncodingUtf8, EncodingUtf8}},        {"ISO-2022-JP", {EncodingJis, EncodingJis}},
+        {"UTF-16LE", {EncodingUtf16Le, EncodingGuess}}, {"UTF-16BE", {EncodingUtf16Be, EncodingGuess}},
+        {"UTF-32LE", {EncodingUtf32Le, EncodingGuess}}, {"UTF-32BE", {EncodingUtf32Be, EncodingGuess}},
     };
     for (const auto& c : cases) {
         const auto text = test::Iconv("UTF-8", c.charset, utf8);
@@ -62,14 +58,18 @@ TEST(DetectEncoding, MarksAndShortCuts) {
         {"\0\0\xFE\xFF"s, {EncodingUtf32Be, EncodingUtf32Be}},
         {"\xFF\xFE\0\0"s, {EncodingUtf32Le, EncodingUtf32Le}},
         {"\xFE\xFF\0a"s, {EncodingUtf16Be, EncodingUtf16Be}},
-        {"\xFF\xFE" "a\0"s, {EncodingUtf16Le, EncodingUtf16Le}},
-        {"abcd\0\0\0e"s, {EncodingUtf32Be, EncodingGuess}},  // two zero bytes at a multiple of four
+        {"\xFF\xFE"
+         "a\0"s,
+         {EncodingUtf16Le, EncodingUtf16Le}},
+        {"abcd\0\0\0e"s, {EncodingUtf32Be, EncodingGuess}},   // two zero bytes at a multiple of four
         {"ab\0\0\0c\0\0"s, {EncodingUtf32Le, EncodingGuess}}, // ... at two past one
         {"plain ASCII text\r\n", {EncodingAnsi, EncodingAnsi}},
         {"ASCII \x1B$B\x24\x22\x1B(B", {EncodingJis, EncodingJis}},
         {"\x1B(I\x31", {EncodingJis, EncodingJis}},
         {"a\x0E\x31\x0F", {EncodingJis, EncodingJis}}, // SI and no eight-bit byte
-        {"a\x1B" "b", {EncodingAnsi, EncodingAnsi}},
+        {"a\x1B"
+         "b",
+         {EncodingAnsi, EncodingAnsi}},
         {"\0a\0b"s, {EncodingUtf16Be, EncodingGuess}},
         {"a\0b\0"s, {EncodingUtf16Le, EncodingGuess}},
     };

@@ -15,7 +15,9 @@ using test::Bytes;
 using test::Iconv;
 using test::Utf8Of;
 
-std::string EucToUtf8(std::string_view euc) { return TranslateEncoding(euc, EncodingEucJp, EncodingUtf8); }
+std::string EucToUtf8(std::string_view euc) {
+    return TranslateEncoding(euc, EncodingEucJp, EncodingUtf8);
+}
 
 int SjisCodeOfJisRow(int row, int cell) {
     const int lead = (row + 0x21) / 2 + (row <= 62 ? 0x70 : 0xB0);
@@ -24,8 +26,7 @@ int SjisCodeOfJisRow(int row, int cell) {
 }
 
 TEST(EucDecode, EveryCodeMatchesGlibc) {
-    const std::set<int> undecodable = {0xADF0, 0xADF1, 0xADF2, 0xADF5, 0xADF6,
-                                       0xADF7, 0xADFA, 0xADFB, 0xADFC, 0xFCFB};
+    const std::set<int> undecodable = {0xADF0, 0xADF1, 0xADF2, 0xADF5, 0xADF6, 0xADF7, 0xADFA, 0xADFB, 0xADFC, 0xFCFB};
     for (int c1 = 0xA1; c1 <= 0xFE; ++c1) {
         for (int c2 = 0xA1; c2 <= 0xFE; ++c2) {
             const int code = c1 << 8 | c2;
@@ -84,13 +85,15 @@ TEST(EucDecode, MalformedInput) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"\xA4 ", "? "},           // bad trail byte is examined again
+        {"\xA4 ", "? "}, // bad trail byte is examined again
         {"\xA4\x7F", "?\x7F"},
-        {"\xA4\x50", "?"},         // well-formed but unmapped pair
-        {"\x90\xA1", "?"},         // 0x90-0x9F lead bytes never map
-        {"\x8E\xE0", "?"},         // not a half-width katakana
-        {"\x8F\xA1", "??"},        // cut-off JIS X 0212 character: one "?" per pending byte
-        {"\x8F" "A", "?A"},
+        {"\xA4\x50", "?"},  // well-formed but unmapped pair
+        {"\x90\xA1", "?"},  // 0x90-0x9F lead bytes never map
+        {"\x8E\xE0", "?"},  // not a half-width katakana
+        {"\x8F\xA1", "??"}, // cut-off JIS X 0212 character: one "?" per pending byte
+        {"\x8F"
+         "A",
+         "?A"},
         {"\xA4", "?"},
         {"\x80\xA0\xFF", "\xC2\x80\xC2\xA0\xC3\xBF"}, // other single bytes are the code units of the same value
     };
@@ -134,8 +137,7 @@ TEST(JisDecode, ReadsWhatGlibcWrites) {
         const auto jis = Iconv("UTF-8", c.charset, c.utf8);
         ASSERT_TRUE(jis) << c.charset;
         EXPECT_EQ(TranslateEncoding(*jis, EncodingJis, EncodingUtf8), c.utf8) << c.charset;
-        EXPECT_EQ(Iconv(c.charset, "UTF-8", TranslateEncoding(c.utf8, EncodingUtf8, EncodingJis)), c.utf8)
-            << c.charset;
+        EXPECT_EQ(Iconv(c.charset, "UTF-8", TranslateEncoding(c.utf8, EncodingUtf8, EncodingJis)), c.utf8) << c.charset;
     }
 }
 
@@ -144,12 +146,15 @@ TEST(JisDecode, ShiftsAndEscapes) {
         std::string jis;
         std::string utf8;
     } cases[] = {
-        {"a\x0E\x31\x32\x0F" "b", "a\xEF\xBD\xB1\xEF\xBD\xB2" "b"},        // SO ... SI half-width katakana
-        {"\x1B$B\x24\x22\x1B(Jx", "\xE3\x81\x82x"},                      // JIS-Roman back to ASCII
-        {"\x1B$B\x24", "?"},                                              // half a kanji at the end
-        {"\x1B$", "??"},                                                  // cut-off escape
-        {"\x1B$@x", "\x1B$@x"},                                           // unknown escapes pass through
-        {"\x1B$B\x24\x22\n\x24\x24", "\xE3\x81\x82\n\xE3\x81\x84"},       // controls inside kanji mode
+        {"a\x0E\x31\x32\x0F"
+         "b",
+         "a\xEF\xBD\xB1\xEF\xBD\xB2"
+         "b"},                                                      // SO ... SI half-width katakana
+        {"\x1B$B\x24\x22\x1B(Jx", "\xE3\x81\x82x"},                 // JIS-Roman back to ASCII
+        {"\x1B$B\x24", "?"},                                        // half a kanji at the end
+        {"\x1B$", "??"},                                            // cut-off escape
+        {"\x1B$@x", "\x1B$@x"},                                     // unknown escapes pass through
+        {"\x1B$B\x24\x22\n\x24\x24", "\xE3\x81\x82\n\xE3\x81\x84"}, // controls inside kanji mode
     };
     for (const auto& c : cases)
         EXPECT_EQ(TranslateEncoding(c.jis, EncodingJis, EncodingUtf8), c.utf8) << c.jis;
@@ -163,7 +168,9 @@ TEST(JisEncode, ReturnsToAsciiAtTheFlush) {
     engine.Append("\x82"); // stays pending until the flush
     engine.Flush();
     EXPECT_EQ(engine.TakeOutput(), "\x1B$B\x24\x22\x1B(B?");
-    EXPECT_EQ(TranslateEncoding("\x8E\xB1" "a\x8F\xB0\xA1", EncodingEucJp, EncodingJis),
+    EXPECT_EQ(TranslateEncoding("\x8E\xB1"
+                                "a\x8F\xB0\xA1",
+                                EncodingEucJp, EncodingJis),
               std::string("\x1B(I\x31\x1B(Ba\x1B$(D\x30\x21\x1B(B"));
 }
 

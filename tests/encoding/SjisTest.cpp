@@ -16,7 +16,9 @@ using test::Bytes;
 using test::Iconv;
 using test::Utf8Of;
 
-bool IsLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLead(int b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 TEST(SjisDecode, EveryCodeMatchesGlibcCp932) {
     for (int b = 0; b < 0x100; ++b) {
@@ -92,10 +94,9 @@ sys.stdout.write('\n'.join(out))
 
 TEST(SjisEncode, ExtraCharactersAndLowestCodeRule) {
     const std::map<uint32_t, std::string> cases = {
-        {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00AC, "\x81\xCA"}, {0x2014, "\x81\x5C"},
-        {0x2016, "\x81\x61"}, {0x2212, "\x81\x7C"}, {0x301C, "\x81\x60"}, {0xFF5E, "\x81\x60"},
-        {0x2170, "\xEE\xEF"}, {0x9AD9, "\xEE\xE0"}, {0x2252, "\x81\xE0"}, {0xFF61, "\xA1"},
-        {0x1F600, "?"},
+        {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00AC, "\x81\xCA"}, {0x2014, "\x81\x5C"}, {0x2016, "\x81\x61"},
+        {0x2212, "\x81\x7C"}, {0x301C, "\x81\x60"}, {0xFF5E, "\x81\x60"}, {0x2170, "\xEE\xEF"}, {0x9AD9, "\xEE\xE0"},
+        {0x2252, "\x81\xE0"}, {0xFF61, "\xA1"},     {0x1F600, "?"},
     };
     for (const auto& [cp, sjis] : cases)
         EXPECT_EQ(Utf8ToSjis(Utf8Of(cp)), sjis) << std::hex << cp;
@@ -107,13 +108,13 @@ TEST(SjisDecode, MalformedInput) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"\x82 ", "? "},               // bad trail: one "?" and the space examined again
-        {"\x82", "?"},                 // lead byte cut off at the end
+        {"\x82 ", "? "}, // bad trail: one "?" and the space examined again
+        {"\x82", "?"},   // lead byte cut off at the end
         {"a\x82\xA0\x82", "a\xE3\x81\x82?"},
-        {"\x82\x7F", "?\x7F"},         // 0x7F is never a trail byte
-        {"\x85\x40", "?"},             // well-formed but unmapped: one "?" for both bytes
-        {"\xF0\x40", "?"},             // user-defined area
-        {"\x81\x60", "\xEF\xBD\x9E"},  // U+FF5E
+        {"\x82\x7F", "?\x7F"},        // 0x7F is never a trail byte
+        {"\x85\x40", "?"},            // well-formed but unmapped: one "?" for both bytes
+        {"\xF0\x40", "?"},            // user-defined area
+        {"\x81\x60", "\xEF\xBD\x9E"}, // U+FF5E
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SjisToUtf8(c.in), c.out);
@@ -147,8 +148,7 @@ TEST(SjisFastPath, AgreesWithTheEngineChainOnRandomBytes) {
             c = static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x100);
         const std::string viaEngines = unicode_to_utf8_engine().Convert(sjis_cp932_to_unicode_engine().Convert(bytes));
         EXPECT_EQ(SjisToUtf8(bytes), viaEngines);
-        const std::string back =
-            unicode_to_sjis_cp932_engine().Convert(utf8_to_unicode_engine().Convert(bytes));
+        const std::string back = unicode_to_sjis_cp932_engine().Convert(utf8_to_unicode_engine().Convert(bytes));
         EXPECT_EQ(Utf8ToSjis(bytes), back);
     }
 }

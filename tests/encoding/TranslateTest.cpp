@@ -22,14 +22,14 @@ const char kText[] = "吾輩は猫である。名前はまだ無い。\nどこ�
 
 // The sample text in every encoding, written by Python's codecs.
 std::map<int, std::string> Encodings() {
-    const std::map<int, const char*> codecs = {{EncodingSjis, "cp932"},       {EncodingJis, "iso2022_jp"},
+    const std::map<int, const char*> codecs = {{EncodingSjis, "cp932"},         {EncodingJis, "iso2022_jp"},
                                                {EncodingEucJp, "euc_jis_2004"}, {EncodingUtf8, "utf-8"},
                                                {EncodingUtf16Be, "utf-16-be"},  {EncodingUtf16Le, "utf-16-le"}};
     std::map<int, std::string> out;
     for (const auto& [code, codec] : codecs) {
         const std::string text = kText;
-        out[code] = FromHex(test::Python("import sys\nsys.stdout.write('''" + text + "'''.encode('" + codec +
-                                         "').hex())"));
+        out[code] =
+            FromHex(test::Python("import sys\nsys.stdout.write('''" + text + "'''.encode('" + codec + "').hex())"));
     }
     return out;
 }
@@ -47,15 +47,14 @@ TEST(TranslateEncoding, EverySupportedPairMatchesPythonCodecs) {
         }
         EXPECT_EQ(TranslateEncoding(source, from, EncodingIso2022Jp), enc[EncodingJis]) << from << " -> 6";
         if (from != EncodingJis) {
-            EXPECT_EQ(TranslateEncoding(enc[EncodingJis], EncodingIso2022Jp, from), enc[from])
-                << "6 -> " << from;
+            EXPECT_EQ(TranslateEncoding(enc[EncodingJis], EncodingIso2022Jp, from), enc[from]) << "6 -> " << from;
         }
     }
 }
 
 TEST(TranslateEncoding, UnsupportedPairsReturnTheTextUnchanged) {
     const std::string text = "\x82\xA0\xE3\x81\x82\x1B$B\0x"s;
-    const std::pair<int, int> pairs[] = {{7, 7}, {3, 3}, {6, 4}, {6, 2}, {6, 6}, {2, 3}, {2, 4}, {2, 5},
+    const std::pair<int, int> pairs[] = {{7, 7}, {3, 3},  {6, 4},  {6, 2}, {6, 6}, {2, 3},  {2, 4}, {2, 5},
                                          {2, 6}, {10, 7}, {7, 11}, {0, 7}, {1, 3}, {12, 3}, {-1, 7}};
     for (const auto& [from, to] : pairs)
         EXPECT_EQ(TranslateEncoding(text, from, to), text) << from << " -> " << to;

@@ -50,12 +50,14 @@ TEST(Utf8Decode, SurrogatePairsAndBrokenSequences) {
     } cases[] = {
         {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
         {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
-        {"\xC0\xAF", u"??"},        // overlong '/': refused, so it cannot sneak past a path check
+        {"\xC0\xAF", u"??"}, // overlong '/': refused, so it cannot sneak past a path check
         {"\xE0\x80\xAF", u"???"},
-        {"\xED\xA0\x80", u"???"},   // an encoded surrogate
+        {"\xED\xA0\x80", u"???"}, // an encoded surrogate
         {"\xF8\x88\x80\x80\x80", u"?????"},
-        {"\xE3\x81" "A", u"?A"},    // a broken sequence does not swallow the ASCII byte after it
-        {"\xE3\x81", u"??"},        // cut off at the end: one "?" per pending byte
+        {"\xE3\x81"
+         "A",
+         u"?A"},             // a broken sequence does not swallow the ASCII byte after it
+        {"\xE3\x81", u"??"}, // cut off at the end: one "?" per pending byte
     };
     for (const auto& c : cases)
         EXPECT_EQ(utf8_to_unicode_engine().Convert(c.utf8), c.units) << c.utf8;
@@ -63,7 +65,8 @@ TEST(Utf8Decode, SurrogatePairsAndBrokenSequences) {
 
 TEST(Utf16, BothByteOrdersMatchPythonCodecs) {
     const std::string text = "日本語 text 😀 ｶﾅ";
-    for (const auto& [code, codec] : {std::pair{EncodingUtf16Be, "utf-16-be"}, std::pair{EncodingUtf16Le, "utf-16-le"}}) {
+    for (const auto& [code, codec] :
+         {std::pair{EncodingUtf16Be, "utf-16-be"}, std::pair{EncodingUtf16Le, "utf-16-le"}}) {
         const std::string expected = FromHex(test::Python(std::string("import sys\nsys.stdout.write('''") + text +
                                                           "'''.encode('" + codec + "').hex())"));
         ASSERT_FALSE(expected.empty());
@@ -76,10 +79,13 @@ TEST(Utf16, BothByteOrdersMatchPythonCodecs) {
 }
 
 TEST(Ansi, HighBytesAndCharactersBecomeReplacement) {
-    EXPECT_EQ(TranslateEncoding("a\xE3\x81\x82" "b", EncodingUtf8, EncodingAnsi), "a?b");
+    EXPECT_EQ(TranslateEncoding("a\xE3\x81\x82"
+                                "b",
+                                EncodingUtf8, EncodingAnsi),
+              "a?b");
     EXPECT_EQ(TranslateEncoding("a\x82\xA0", EncodingSjis, EncodingAnsi), "a?");
     EXPECT_EQ(TranslateEncoding("a\x80", EncodingAnsi, EncodingUtf16Be), Bytes({0, 'a', 0, '?'}));
-    EXPECT_EQ(TranslateEncoding("a\x80", EncodingAnsi, EncodingUtf8), "a\x80"); // copies the bytes
+    EXPECT_EQ(TranslateEncoding("a\x80", EncodingAnsi, EncodingUtf8), "a\x80");        // copies the bytes
     EXPECT_EQ(TranslateEncoding("\xF0\x9F\x98\x80", EncodingUtf8, EncodingAnsi), "?"); // one per character
 }
 

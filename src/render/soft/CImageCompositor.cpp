@@ -228,12 +228,15 @@ template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TRe
                 // Inside the clip with four opaque neighbours (the bulk of a sprite): a plain weighted average,
                 // which is exactly what the general forms below give for them.
                 if (x0 >= left && x1 < right && y0 >= top && y1 < bottom) {
-                    const uint8_t* p0 = job.srcRows[y0] + 4 * x0;
-                    const uint8_t* p1 = job.srcRows[y1] + 4 * x0;
-                    if (Format == kFormatBgrx || (p0[3] & p0[7] & p1[3] & p1[7]) == 255) {
+                    // x1/y1 may equal x0/y0 after clamping at the edges.
+                    const uint8_t* p00 = job.srcRows[y0] + 4 * x0;
+                    const uint8_t* p01 = job.srcRows[y0] + 4 * x1;
+                    const uint8_t* p10 = job.srcRows[y1] + 4 * x0;
+                    const uint8_t* p11 = job.srcRows[y1] + 4 * x1;
+                    if (Format == kFormatBgrx || (p00[3] & p01[3] & p10[3] & p11[3]) == 255) {
                         for (int c = 0; c < 3; ++c) {
-                            out[c] = static_cast<uint8_t>((weights[0] * p0[c] + weights[1] * p0[4 + c] +
-                                                           weights[2] * p1[c] + weights[3] * p1[4 + c] + 32768u) >>
+                            out[c] = static_cast<uint8_t>((weights[0] * p00[c] + weights[1] * p01[c] +
+                                                           weights[2] * p10[c] + weights[3] * p11[c] + 32768u) >>
                                                           16);
                         }
                         out[3] = 255;

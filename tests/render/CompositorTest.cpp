@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace orvinta {
 namespace {
@@ -225,6 +226,106 @@ TEST(CImageCompositor, OpacityByteRoundsAndLimits) {
     EXPECT_EQ(OpacityByte(2.0f), 255);
     EXPECT_EQ(OpacityByte(-1.0f), 0);
     EXPECT_EQ(OpacityByte(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+} // namespace
+} // namespace orvinta
+
+namespace orvinta {
+namespace {
+
+// Random matrices (mirrors, turns, tiny and huge scales), clips reaching outside the surface and every source
+// format: drawing must stay inside both surfaces (run under AddressSanitizer) and never touch pixels outside the
+// transformed image's bounding box.
+TEST(CImageCompositor, RandomTransformsAndClipsStayInBounds) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 10000) / 9999.0f; };
+    CSurface sources[3];
+    ASSERT_FALSE(sources[0].Create(5, 3, kFormatGrey8, 0));
+    ASSERT_FALSE(sources[1].Create(7, 4, kFormatBgrx, 0));
+    ASSERT_FALSE(sources[2].Create(3, 6, kFormatBgra, 0));
+    for (auto& s : sources) {
+        s.Fill(0xFFFFFFFF);
+    }
+    CSurface mask;
+    ASSERT_FALSE(mask.Create(3, 6, kFormatGrey8, 0));
+    mask.Fill(0x80);
+    CImageCompositor comp;
+    for (int i = 0; i < 3000; ++i) {
+        CSurface target;
+        ASSERT_FALSE(target.Create(1 + next() % 24, 1 + next() % 24, next() % 2 ? kFormatBgra : kFormatBgrx, 0));
+        target.Clear();
+        TImageDraw draw;
+        draw.surface = &sources[next() % 3];
+        draw.mask = (draw.surface == &sources[2] && next() % 2) ? &mask : nullptr;
+        draw.matrix.Translate(uniform(-10, 30), uniform(-10, 30));
+        if (next() % 2) {
+            draw.matrix.Rotate(uniform(-360, 360));
+        }
+        const float scales[] = {1.0f, -1.0f, 0.01f, 0.5f, 3.0f, 1e4f};
+        draw.matrix.Scale(scales[next() % 6] * uniform(0.5f, 1.5f), scales[next() % 6]);
+        if (next() % 2) {
+            draw.clip = TRect<float>(uniform(-3, 6), uniform(-3, 6), uniform(0, 9), uniform(0, 9));
+        }
+        draw.layerMode = static_cast<int>(next() % 5);
+        draw.alpha = uniform(0, 1);
+        int fresh = static_cast<int>(next() % 2);
+        comp.DrawInto(target, fresh, draw, next() % 2 == 0);
+
+        // Everything drawn lies within the transformed frame's bounding box (one pixel of slack).
+        const float w =
+            draw.clip.IsZero() ? static_cast<float>(draw.surface->GetWidth()) : std::ceil(draw.clip.GetWidth());
+        const float h =
+            draw.clip.IsZero() ? static_cast<float>(draw.surface->GetHeight()) : std::ceil(draw.clip.GetHeight());
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        for (TPoint<float> c : {TPoint<float>{-0.5f, -0.5f}, TPoint<float>{w - 0.5f, -0.5f},
+                                TPoint<float>{-0.5f, h - 0.5f}, TPoint<float>{w - 0.5f, h - 0.5f}}) {
+            const TPoint<float> p = draw.matrix.Transform(c);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        for (int y = 0; y < target.GetHeight(); ++y) {
+            for (int x = 0; x < target.GetWidth(); ++x) {
+                if ((Px(target, x, y) & 0xFFFFFF) != 0) {
+                    ASSERT_TRUE(x >= minX - 1 && x <= maxX + 1 && y >= minY - 1 && y <= maxY + 1)
+                        << "case " << i << " pixel " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(CImageCompositor, AClipReachingOutsideTheSurfaceDoesNotShiftTheImage) {
+    const CSurface src = Numbered(3, 2, kFormatBgrx);
+    // The clip starts two columns left of the surface: local x 0..1 are transparent, local x 2..4 are surface
+    // columns 0..2. Drawn as is, and turned half-way about the frame centre (local x -> 4 - x, y -> 1 - y).
+    for (bool turned : {false, true}) {
+        CSurface target;
+        ASSERT_FALSE(target.Create(6, 2, kFormatBgra, 0));
+        TImageDraw draw;
+        draw.surface = &src;
+        draw.clip = TRect<float>(-2, 0, 5, 2);
+        if (turned) {
+            draw.matrix.Translate(2, 0.5f).Rotate(180).Translate(-2, -0.5f);
+        }
+        int fresh = 1;
+        CImageCompositor comp;
+        comp.DrawInto(target, fresh, draw, false);
+        for (int i = 0; i < 3; ++i) {
+            const int x = turned ? 2 - i : 2 + i;
+            const int y = turned ? 1 : 0;
+            EXPECT_EQ(Px(target, x, y), Value(i, 0)) << "turned " << turned << " column " << i;
+        }
+        for (int x : turned ? std::vector<int>{3, 4, 5} : std::vector<int>{0, 1, 5}) {
+            EXPECT_EQ(Px(target, x, 0) >> 24, 0u) << "turned " << turned << " x " << x;
+        }
+    }
 }
 
 } // namespace

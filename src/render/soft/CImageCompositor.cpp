@@ -87,16 +87,15 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
                             mask->GetHeight() != surface->GetHeight() || !mask->HasPixels())) {
         mask = nullptr;
     }
-    // The clip in whole surface pixels, limited to the surface.
-    TRect<int> clip(0, 0, surface->GetWidth(), surface->GetHeight());
+    // The clip in whole surface pixels is the image's local frame: local (0, 0) is its top-left pixel. Only
+    // the part inside the surface has pixels; the rest of the frame is transparent.
+    TRect<int> frame(0, 0, surface->GetWidth(), surface->GetHeight());
     if (!draw.clip.IsZero()) {
-        const float left = std::floor(draw.clip.GetLeft());
-        const float top = std::floor(draw.clip.GetTop());
-        const TRect<int> wanted(ToInt(left), ToInt(top), ToInt(std::ceil(draw.clip.GetWidth())),
-                                ToInt(std::ceil(draw.clip.GetHeight())));
-        clip = clip.Intersected(wanted);
+        frame = TRect<int>(ToInt(std::floor(draw.clip.GetLeft())), ToInt(std::floor(draw.clip.GetTop())),
+                           ToInt(std::ceil(draw.clip.GetWidth())), ToInt(std::ceil(draw.clip.GetHeight())));
     }
-    if (clip.IsEmpty()) {
+    const TRect<int> valid = frame.Intersected(TRect<int>(0, 0, surface->GetWidth(), surface->GetHeight()));
+    if (frame.IsEmpty() || valid.IsEmpty()) {
         return false;
     }
     const CMatrix2D& m = draw.matrix;
@@ -104,13 +103,14 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
         return false;
     }
     if (m.IsIdentityLinear() && mask == nullptr && surface->GetFormat() != kFormatGrey8) {
-        view.pixels = surface->GetRow(clip.GetTop()) + 4 * clip.GetLeft();
+        view.pixels = surface->GetRow(valid.GetTop()) + 4 * valid.GetLeft();
         view.pitch = surface->GetPitch();
-        view.width = clip.GetWidth();
-        view.height = clip.GetHeight();
+        view.width = valid.GetWidth();
+        view.height = valid.GetHeight();
         view.format = surface->GetFormat();
-        destination = TRect<int>(ToInt(std::floor(m.tx + 0.5f)), ToInt(std::floor(m.ty + 0.5f)), clip.GetWidth(),
-                                 clip.GetHeight());
+        destination = TRect<int>(ToInt(std::floor(m.tx + 0.5f)) + (valid.GetLeft() - frame.GetLeft()),
+                                 ToInt(std::floor(m.ty + 0.5f)) + (valid.GetTop() - frame.GetTop()), valid.GetWidth(),
+                                 valid.GetHeight());
         return true;
     }
     const float det = m.a * m.d - m.b * m.c;
@@ -119,8 +119,8 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
     }
     // Pixel centres sit at integer local coordinates, so the image spans -0.5 .. size - 0.5; a destination
     // pixel belongs to it when its centre lies in [min, max) of the transformed corners.
-    const float w = static_cast<float>(clip.GetWidth());
-    const float h = static_cast<float>(clip.GetHeight());
+    const float w = static_cast<float>(frame.GetWidth());
+    const float h = static_cast<float>(frame.GetHeight());
     const TPoint<float> corners[4] = {m.Transform({-0.5f, -0.5f}), m.Transform({w - 0.5f, -0.5f}),
                                       m.Transform({w - 0.5f, h - 0.5f}), m.Transform({-0.5f, h - 0.5f})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
@@ -141,11 +141,13 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
                       m_clip == draw.clip && m_target == targetRect;
     if (!same) {
         m_valid = false;
-        const bool axisAligned = m.b == 0.0f && m.c == 0.0f && mask == nullptr && surface->GetFormat() != kFormatBgra;
+        // Axis-aligned opaque sources clamp at their edges and stay opaque; anything with alpha, a mask, a turn
+        // or a frame reaching outside the surface is resampled with transparent surroundings.
+        const bool axisAligned =
+            m.b == 0.0f && m.c == 0.0f && mask == nullptr && surface->GetFormat() != kFormatBgra && valid == frame;
         TImageDraw d = draw;
         d.mask = mask;
-        if (!Resample(d, TRect<float>(static_cast<float>(clip.GetLeft()), static_cast<float>(clip.GetTop()), w, h),
-                      visible, axisAligned)) {
+        if (!Resample(d, frame, valid, visible, axisAligned)) {
             return false;
         }
         m_valid = true;
@@ -171,7 +173,8 @@ namespace {
 struct TResampleJob {
     const uint8_t* const* srcRows;
     const uint8_t* const* maskRows;
-    int left, top, right, bottom; // clip in surface pixels, right and bottom exclusive
+    int originX, originY;         // surface position of local (0, 0)
+    int left, top, right, bottom; // pixels that exist, in surface pixels, right and bottom exclusive
     CMatrix2D inverse;
     TRect<int> visible;
 };
@@ -205,8 +208,8 @@ template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TRe
     for (int y = 0; y < job.visible.GetHeight(); ++y) {
         const double dx = job.visible.GetLeft();
         const double dy = job.visible.GetTop() + y;
-        int64_t u = Fixed(inv.a * dx + inv.b * dy + inv.tx + left);
-        int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + top);
+        int64_t u = Fixed(inv.a * dx + inv.b * dy + inv.tx + job.originX);
+        int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + job.originY);
         uint8_t* out = work.GetRow(y);
         for (int x = 0; x < job.visible.GetWidth(); ++x, u += du, v += dv, out += 4) {
             const int64_t cu = std::clamp<int64_t>(u, -limit, limit);
@@ -298,8 +301,8 @@ template <int Format> void ResampleFormat(const TResampleJob& job, CSurface& wor
 
 } // namespace
 
-bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip, const TRect<int>& visible,
-                                bool axisAligned) {
+bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<int>& frame, const TRect<int>& valid,
+                                const TRect<int>& visible, bool axisAligned) {
     const ISurface& src = *draw.surface;
     if (m_work.Create(visible.GetWidth(), visible.GetHeight(), axisAligned ? kFormatBgrx : kFormatBgra, 0)) {
         return false;
@@ -315,10 +318,12 @@ bool CImageCompositor::Resample(const TImageDraw& draw, const TRect<float>& clip
     TResampleJob job;
     job.srcRows = m_srcRows.data();
     job.maskRows = draw.mask != nullptr ? m_maskRows.data() : nullptr;
-    job.left = static_cast<int>(clip.GetLeft());
-    job.top = static_cast<int>(clip.GetTop());
-    job.right = job.left + static_cast<int>(clip.GetWidth());
-    job.bottom = job.top + static_cast<int>(clip.GetHeight());
+    job.originX = frame.GetLeft();
+    job.originY = frame.GetTop();
+    job.left = valid.GetLeft();
+    job.top = valid.GetTop();
+    job.right = valid.GetRight() + 1;
+    job.bottom = valid.GetBottom() + 1;
     job.inverse = draw.matrix.Inverse();
     job.visible = visible;
     // A mask or a turn needs alpha in the work surface; axis-aligned opaque sources clamp at the edges.

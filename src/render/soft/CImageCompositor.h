@@ -51,7 +51,8 @@ public:
                  TRect<int>& destination);
 
 private:
-    bool Resample(const TImageDraw& draw, const TRect<float>& clip, const TRect<int>& visible, bool axisAligned);
+    bool Resample(const TImageDraw& draw, const TRect<int>& frame, const TRect<int>& valid, const TRect<int>& visible,
+                  bool axisAligned);
 
     CSurface m_work;
     std::vector<const uint8_t*> m_srcRows;

@@ -4,7 +4,9 @@
 
 namespace orvinta {
 
-CNativeModules::~CNativeModules() { UnloadAll(); }
+CNativeModules::~CNativeModules() {
+    UnloadAll();
+}
 
 std::optional<std::string> CNativeModules::ModulePath(const std::string& module) {
     std::string path = module;

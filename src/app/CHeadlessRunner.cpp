@@ -1,0 +1,97 @@
+#include "app/CHeadlessRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/COrvinta.h"
+#include "engine/EngineText.h"
+#include "platform/IClock.h"
+
+namespace orvinta {
+
+void CHeadlessRunner::CHeadlessWindow::ShowMessage(const std::string& title, const std::string& text) {
+    std::string line = "[" + TerminalText(title) + "] " + TerminalText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::optional<CHeadlessRunner::COptions> CHeadlessRunner::ReadOptions(const CCommandLine::TArguments& arguments,
+                                                                      std::string& error) {
+    COptions options;
+    if (auto it = arguments.find("clock"); it != arguments.end()) {
+        if (it->second != "fixed" && it->second != "real") {
+            error = "-clock takes 'fixed' or 'real', not '" + it->second + "'";
+            return std::nullopt;
+        }
+        options.m_clock = it->second;
+    }
+    if (auto it = arguments.find("frames"); it != arguments.end()) {
+        const std::string& text = it->second;
+        int64_t frames = 0;
+        bool valid = !text.empty() && text.size() <= 12;
+        for (char c : text) {
+            if (c < '0' || c > '9') {
+                valid = false;
+                break;
+            }
+            frames = frames * 10 + (c - '0');
+        }
+        if (!valid) {
+            error = "-frames takes a frame count, not '" + text + "'";
+            return std::nullopt;
+        }
+        options.m_frames = frames;
+    }
+    return options;
+}
+
+CHeadlessRunner::CHeadlessRunner(COptions options) : m_options(std::move(options)) {
+    m_clock = CreateClock(m_options.m_clock);
+    if (!m_clock)
+        m_clock = std::make_unique<CRealClock>();
+    m_window = std::make_shared<CHeadlessWindow>();
+    COrvinta::CSubsystems subsystems;
+    subsystems.m_window = m_window;
+    m_engine = std::make_unique<COrvinta>(std::move(subsystems));
+}
+
+CHeadlessRunner::~CHeadlessRunner() = default;
+
+bool CHeadlessRunner::Start() {
+    return m_engine->Reset(false);
+}
+
+int64_t CHeadlessRunner::Run() {
+    const bool paced = m_options.m_clock != "fixed";
+    const auto start = std::chrono::steady_clock::now();
+    int64_t frames = 0;
+    while (m_options.m_frames < 0 || frames < m_options.m_frames) {
+        if (paced) {
+            // The real clock keeps 60 frames per second; the fixed clock runs as fast as the machine allows.
+            std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 60));
+        }
+        m_engine->Step(m_clock->Now());
+        m_clock->AdvanceFrame();
+        ++frames;
+        if (m_engine->GetStatus() == EStatus::Exit)
+            break;
+    }
+    return frames;
+}
+
+EMainWindowResult RunHeadless(const CBootState& state) {
+    std::string error;
+    std::optional<CHeadlessRunner::COptions> options = CHeadlessRunner::ReadOptions(state.m_arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "orvinta: %s\n", error.c_str());
+        return EMainWindowResult::WindowFailed;
+    }
+    CHeadlessRunner runner(*options);
+    if (runner.Start())
+        return EMainWindowResult::BootScenarioFailed;
+    runner.Run();
+    return EMainWindowResult::Finished;
+}
+
+} // namespace orvinta

@@ -1,0 +1,70 @@
+#pragma once
+// Runs the game without a window or audio device: the test harness of every behaviour a scenario can show.
+//
+//   orvinta -game DIR -headless [-clock fixed|real] [-frames N]
+//
+// -clock fixed   a virtual millisecond clock that advances exactly 1000/60 ms per frame and never sleeps;
+//                the default (real) paces frames at 60 per second on the monotonic clock.
+// -frames N      stops after N frames as if the scenario had exited (exit status 0).
+// The run ends when the scenario reaches its exit status. With DEBUG_MODE=1 in system.ini the engine log goes
+// to stderr.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/CBootState.h"
+#include "app/CCommandLine.h"
+#include "engine/IWindowHost.h"
+
+namespace orvinta {
+
+class COrvinta;
+class IClock;
+
+class CHeadlessRunner {
+public:
+    struct COptions {
+        std::string m_clock = "real";
+        int64_t m_frames = -1; // -1 = until the scenario exits
+    };
+
+    // The window as a headless run has it: the title is kept, message boxes go to stderr as UTF-8 lines, nothing
+    // is opened on the desktop.
+    class CHeadlessWindow final : public IWindowHost {
+    public:
+        void SetCaption(const std::string& text) override { m_caption = text; }
+        void ShowMessage(const std::string& title, const std::string& text) override;
+        void ToggleFullScreen() override { m_fullScreen = !m_fullScreen; }
+        void ToggleMinimize() override { m_minimized = !m_minimized; }
+        bool OpenUrl(const std::string&) override { return true; }
+        std::string m_caption;
+        bool m_fullScreen = false;
+        bool m_minimized = false;
+    };
+
+    // Reads -clock and -frames; nothing (and `error`) when a value is not valid.
+    static std::optional<COptions> ReadOptions(const CCommandLine::TArguments& arguments, std::string& error);
+
+    explicit CHeadlessRunner(COptions options);
+    ~CHeadlessRunner();
+
+    // Creates the engine and loads the boot script; true on failure (the boot failure report is the caller's).
+    bool Start();
+    // Runs frames until the scenario exits or the frame limit is reached; returns the number of frames run.
+    int64_t Run();
+
+    COrvinta& GetEngine() { return *m_engine; }
+    IClock& GetClock() { return *m_clock; }
+
+private:
+    COptions m_options;
+    std::unique_ptr<IClock> m_clock;
+    std::shared_ptr<CHeadlessWindow> m_window;
+    std::unique_ptr<COrvinta> m_engine;
+};
+
+// Boot's "run the game" step for headless runs: reads the options, starts the engine and runs it.
+EMainWindowResult RunHeadless(const CBootState& state);
+
+} // namespace orvinta

@@ -1,0 +1,877 @@
+#include "engine/COrvinta.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/CDynamicVariables.h"
+#include "encoding/TextMode.h"
+#include "engine/COrvintaVariables.h"
+#include "engine/CPrecompiledScript.h"
+#include "engine/EngineMessages.h"
+#include "engine/EngineText.h"
+#include "engine/ScriptSource.h"
+#include "platform/CNativeModules.h"
+
+namespace orvinta {
+
+namespace {
+
+constexpr size_t s_formatBufferSize = 10240;
+const std::string s_emptyString;
+
+// The build time stamp in the form "Thu May 27 23:30:35 2021", from the compiler's __DATE__ and __TIME__.
+std::string BuildDate() {
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* date = __DATE__; // "Mmm dd yyyy"
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (std::strncmp(date, months[i], 3) == 0)
+            month = i + 1;
+    int day = std::atoi(date + 4);
+    int year = std::atoi(date + 7);
+    // Days since 1970-01-01 of the civil date (proleptic Gregorian).
+    int y = year - (month <= 2 ? 1 : 0);
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yoe = y - era * 400;
+    int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    long daysSinceEpoch = long(era) * 146097 + doe - 719468;
+    int weekday = static_cast<int>(((daysSinceEpoch % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    char out[64];
+    std::snprintf(out, sizeof out, "%s %s %2d %s %d", days[weekday], months[month > 0 ? month - 1 : 0], day, __TIME__,
+                  year);
+    return out;
+}
+
+void DefaultSink(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+COrvinta::COrvinta(CSubsystems subsystems) : m_sub(std::move(subsystems)) {
+    if (!m_sub.m_scene)
+        m_sub.m_scene = std::make_shared<CNullScene>();
+    if (!m_sub.m_sound)
+        m_sub.m_sound = std::make_shared<CNullSoundChannels>();
+    if (!m_sub.m_backlog)
+        m_sub.m_backlog = std::make_shared<CNullBacklog>();
+    if (!m_sub.m_saveData)
+        m_sub.m_saveData = std::make_shared<CNullSaveData>();
+    if (!m_sub.m_lua)
+        m_sub.m_lua = std::make_shared<CNullLuaHost>();
+    if (!m_sub.m_input)
+        m_sub.m_input = std::make_shared<CNullInput>();
+    if (!m_sub.m_touch)
+        m_sub.m_touch = std::make_shared<CNullTouchInput>();
+    if (!m_sub.m_http)
+        m_sub.m_http = std::make_shared<CNullHttpRequest>();
+    if (!m_sub.m_debugServer)
+        m_sub.m_debugServer = std::make_shared<CNullDebugServer>();
+    if (!m_sub.m_debugChannel)
+        m_sub.m_debugChannel = std::make_shared<CNullDebugChannel>();
+    if (!m_sub.m_window)
+        m_sub.m_window = std::make_shared<CNullWindowHost>();
+    m_variables = std::make_unique<COrvintaVariables>();
+    m_logSink = DefaultSink;
+    m_fileReader = ReadGameFile;
+    m_macroFiles = {"macro.iet"};
+    m_native = std::make_unique<CNativeModules>();
+    RegisterEngineTags(m_tags, *this);
+    RegisterVariableTags(m_tags, *this);
+    RegisterPendingTags(m_tags, *this);
+    RegisterFileTags(m_tags, *this);
+}
+
+COrvinta::~COrvinta() {
+    if (m_sub.m_debugChannel->IsOpen())
+        m_sub.m_debugChannel->Send("EXIT");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Scripts
+
+bool COrvinta::LoadScript(std::string& name) {
+    if (m_scripts.count(name))
+        return false;
+    std::string withExtension = name + ".iet";
+    if (m_scripts.count(withExtension)) {
+        name = withExtension;
+        return false;
+    }
+    std::string content;
+    if (!m_fileReader(name, content)) {
+        if (!m_fileReader(withExtension, content))
+            return true;
+        name = withExtension;
+    }
+    auto script = std::make_shared<CScript>();
+    if (ParseScript(name, content, *script))
+        return true;
+    m_scripts[name] = std::move(script);
+    return false;
+}
+
+bool COrvinta::ParseScript(const std::string& name, const std::string& content, CScript& script) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    std::vector<std::string> messages;
+    if (CPrecompiledScript::IsPrecompiled(bytes, content.size())) {
+        CPrecompiledScript::CResult result = CPrecompiledScript::Read(bytes, content.size());
+        script.m_blocks = std::move(result.m_blocks);
+        script.m_labels = std::move(result.m_labels);
+        if (!result.m_complete)
+            Log(1, "%s: %s", name.c_str(), kMsgBrokenPrecompiled);
+    } else {
+        ParseScenarioText(content, script.m_blocks, script.m_labels, messages);
+    }
+    // Lua blocks run when their file is loaded, never when they are reached.
+    for (CScriptBlock& block : script.m_blocks) {
+        if (block.GetName() != "lua" || !block.HasParameter("script"))
+            continue;
+        if (auto error = m_sub.m_lua->RunChunk(block.GetParameter("script"), name))
+            Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), error->c_str());
+        block.SetParameter("script", std::string());
+    }
+    for (const std::string& message : messages)
+        Log(1, "%s%s", name.c_str(), message.c_str());
+    return false;
+}
+
+const COrvinta::CScript* COrvinta::FindScript(const std::string& name) const {
+    auto it = m_scripts.find(name);
+    return it == m_scripts.end() ? nullptr : it->second.get();
+}
+
+COrvinta::CScript* COrvinta::CurrentScript() {
+    if (m_currentScript && m_currentName == m_caret.m_file)
+        return m_currentScript;
+    m_currentScript = nullptr;
+    m_currentRead = nullptr;
+    if (m_caret.m_file.empty())
+        return nullptr;
+    auto it = m_scripts.find(m_caret.m_file);
+    if (it == m_scripts.end()) {
+        std::string name = m_caret.m_file;
+        if (LoadScript(name) || name != m_caret.m_file)
+            return nullptr;
+        it = m_scripts.find(name);
+    }
+    m_currentName = m_caret.m_file;
+    m_currentScript = it->second.get();
+    m_currentRead = &m_readSets[m_currentName];
+    return m_currentScript;
+}
+
+void COrvinta::DebugReload(bool dialog) {
+    for (auto& [name, script] : m_scripts)
+        m_retired.push_back(std::move(script));
+    m_scripts.clear();
+    m_currentScript = nullptr;
+    m_currentRead = nullptr;
+    for (CCaret& caret : m_callStack)
+        if (!caret.m_file.empty())
+            LoadScript(caret.m_file);
+    if (!m_caret.m_file.empty())
+        LoadScript(m_caret.m_file);
+    if (dialog)
+        m_sub.m_window->ShowMessage(ToEngineText(kMsgDebugTitle), ToEngineText(kMsgReloaded));
+}
+
+std::map<std::string, std::set<int32_t>> COrvinta::GetReadSets() const {
+    std::map<std::string, std::set<int32_t>> out;
+    for (const auto& [name, set] : m_readSets) {
+        auto& indices = out[name];
+        for (size_t i = 0; i < set.m_read.size(); ++i)
+            if (set.m_read[i])
+                indices.insert(static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+void COrvinta::SetReadSets(const std::map<std::string, std::set<int32_t>>& sets) {
+    m_readSets.clear();
+    m_currentScript = nullptr;
+    m_currentRead = nullptr;
+    for (const auto& [name, indices] : sets) {
+        CReadSet& set = m_readSets[name];
+        for (int32_t i : indices) {
+            // Indices come from save data: ignore values no script can have.
+            if (i < 0 || i > 1 << 24)
+                continue;
+            if (set.m_read.size() <= size_t(i))
+                set.m_read.resize(size_t(i) + 1);
+            set.m_read[size_t(i)] = 1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Positions
+
+bool COrvinta::Jump(const std::string& label, const std::string& file) {
+    std::string name = file.empty() ? m_caret.m_file : file;
+    if (name.empty() || LoadScript(name))
+        return true;
+    int32_t index = 0;
+    if (!label.empty()) {
+        const CScript* script = FindScript(name);
+        auto it = script->m_labels.find(label);
+        if (it == script->m_labels.end())
+            return true;
+        index = it->second;
+    }
+    m_caret = CCaret(std::move(name), index);
+    HideClickWaitGlyph();
+    return false;
+}
+
+bool COrvinta::Call(const std::string& file, const std::string& label, bool allowEmpty) {
+    if (m_callStack.size() >= s_maxCallDepth)
+        return true;
+    m_callStack.push_back(m_caret);
+    if (file.empty() && label.empty() && allowEmpty) {
+        HideClickWaitGlyph();
+    } else if (Jump(label, file) && !allowEmpty) {
+        m_callStack.pop_back();
+        return true;
+    }
+    if (m_rclickActive)
+        ++m_rclickDepth;
+    m_variables->PushFrame();
+    return false;
+}
+
+bool COrvinta::Return() {
+    if (m_callStack.empty())
+        return true;
+    m_caret = std::move(m_callStack.back());
+    m_callStack.pop_back();
+    m_sub.m_touch->SetClickWait(m_automodeAllowed && m_caret.m_status == EStatus::ClickWait);
+    if (m_rclickActive) {
+        if (m_rclickDepth != 0) {
+            --m_rclickDepth;
+        } else {
+            m_rclickActive = false;
+            m_sub.m_saveData->SavePersistent(true);
+        }
+    }
+    m_variables->PopFrame();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tag execution
+
+bool COrvinta::IsSecretParameter(std::string_view name) {
+    // The save-synchronisation password.
+    return name == "pass";
+}
+
+std::string COrvinta::LogText(const CScriptBlock& block) {
+    std::string text = "[" + block.GetName();
+    for (const auto& [key, value] : block.GetParameters()) {
+        text += ' ';
+        text += key;
+        text += "=\"";
+        text += IsSecretParameter(key) ? std::string("****") : value;
+        text += '"';
+    }
+    text += ']';
+    return text;
+}
+
+void COrvinta::ExpandParameter(std::string& value) {
+    size_t n = 0;
+    while (n < value.size() && value[n] == '$')
+        ++n;
+    std::string expression = value.substr(n);
+    for (size_t i = 0; i < n; ++i)
+        expression = m_variables->EvaluateToString(expression);
+    value = std::move(expression);
+}
+
+void COrvinta::LogTag(const CScriptBlock& block, const CScriptBlock* expanded) {
+    std::string params;
+    for (const auto& [key, value] : block.GetParameters()) {
+        if (!key.empty() && key[0] == CScriptBlock::s_internalLead)
+            continue;
+        bool secret = IsSecretParameter(key);
+        params += ' ';
+        params += key;
+        params += "=\"";
+        params += secret ? "****" : value;
+        params += '"';
+        if (expanded && !value.empty() && value[0] == '$') {
+            params += '(';
+            params += secret ? "****" : expanded->GetParameter(key);
+            params += ')';
+        }
+    }
+    int32_t line = block.GetLine();
+    if (line > 0)
+        Log(3, "%s(%d): [%s%s]", m_caret.m_file.c_str(), line, block.GetName().c_str(), params.c_str());
+    else if (line < 0)
+        Log(3, "%s(%d): [%s%s]", block.GetFile().c_str(), -line, block.GetName().c_str(), params.c_str());
+    else
+        Log(3, "[%s%s]", block.GetName().c_str(), params.c_str());
+}
+
+void COrvinta::ExecuteTag(bool raw, const CScriptBlock& block) {
+    const std::string& name = block.GetName();
+    if (name.empty())
+        return;
+    // Parameter values starting with '$' are expressions; blocks without one run by reference, uncopied.
+    const CScriptBlock* run = &block;
+    CScriptBlock expanded;
+    for (const auto& [key, value] : block.GetParameters()) {
+        if (!value.empty() && value[0] == '$') {
+            expanded = block;
+            for (auto& [k, v] : expanded.GetParameters())
+                if (!v.empty() && v[0] == '$')
+                    ExpandParameter(v);
+            run = &expanded;
+            break;
+        }
+    }
+    if (!raw && name[0] != CScriptBlock::s_internalLead && IsLogged(3))
+        LogTag(block, run == &block ? nullptr : run);
+    if (block.GetLine() >= 0 && !raw && m_sub.m_lua->HasTagFilter()) {
+        ILuaHost::CFilterResult result = m_sub.m_lua->TagFilter(*run);
+        if (result.m_error)
+            Log(1, "[Lua] TagFilter %s: %s", name.c_str(), result.m_error->c_str());
+        else if (result.m_consumed)
+            return;
+    }
+    if (const CTagTable::THandler* handler = m_tags.Find(name)) {
+        (*handler)(*run, raw);
+        return;
+    }
+    // Macros: the most recently added macro file first.
+    for (size_t i = m_macroFiles.size(); i-- > 0;) {
+        std::string file = m_macroFiles[i];
+        if (Call(file, name, false))
+            continue;
+        if (COrvintaVariables* frame = m_variables->GetTopFrame())
+            for (const auto& [key, value] : run->GetParameters())
+                frame->SetString(key, value);
+        return;
+    }
+    if (m_callStack.size() >= s_maxCallDepth)
+        LogBlock(1, *run, kMsgCallTooDeep);
+    else
+        LogBlock(1, *run, kMsgUnknownTag);
+}
+
+bool COrvinta::DispatchEvent(const CScriptBlock& block) {
+    if (block.GetName().empty())
+        return true;
+    const std::string& file = block.GetParameter("file");
+    const std::string& label = block.GetParameter("label");
+    bool hasHandler = block.HasParameter("handler");
+    if (!block.HasParameter("file") && !block.HasParameter("label")) {
+        if (hasHandler)
+            Call(std::string(), std::string(), true);
+    } else {
+        bool call = block.HasParameter("call") && block.GetParameter("call") != "0";
+        if (call ? Call(file, label, false) : Jump(label, file))
+            return true;
+    }
+    if (hasHandler) {
+        CScriptBlock handler(block.GetParameter("handler"), block.GetParameters(), block.GetLine(), block.GetFile());
+        m_caret.m_pending.push_back(std::move(handler));
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Statuses and modes
+
+void COrvinta::CallLuaHandler(std::string& handler, const char* what) {
+    if (handler.empty())
+        return;
+    if (auto error = m_sub.m_lua->CallHandler(handler)) {
+        Log(1, "[Lua] %s %s: %s", what, handler.c_str(), error->c_str());
+        handler.clear();
+    }
+}
+
+void COrvinta::SetStatus(EStatus status) {
+    if (m_caret.m_status == EStatus::Halted)
+        return;
+    m_caret.m_previousStatus = m_caret.m_status;
+    m_caret.m_status = status;
+    m_sub.m_touch->SetClickWait(m_automodeAllowed && status == EStatus::ClickWait);
+    switch (status) {
+    case EStatus::Running:
+        if (m_caret.m_previousStatus == EStatus::ClickWait)
+            CallLuaHandler(m_onClickWaitOut, "onClickWaitOut");
+        m_caret.ClearWait();
+        HideClickWaitGlyph();
+        break;
+    case EStatus::ClickWait:
+        CallLuaHandler(m_onClickWaitIn, "onClickWaitIn");
+        [[fallthrough]];
+    case EStatus::Stopped:
+        if (!IsSkipping()) {
+            if (m_autosaveMode == 2)
+                m_sub.m_saveData->SaveState("autosave.dat");
+            else
+                m_sub.m_saveData->SavePersistent(true);
+        }
+        break;
+    case EStatus::Hidden:
+        DispatchEvent(m_onHideIn);
+        break;
+    case EStatus::Backlog:
+        DispatchEvent(m_onBacklogIn);
+        break;
+    case EStatus::Exit:
+        m_sub.m_saveData->SavePersistent(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void COrvinta::RestoreStatus() {
+    EStatus ended = m_caret.m_status;
+    m_caret.m_status = m_caret.m_previousStatus;
+    m_sub.m_touch->SetClickWait(m_automodeAllowed && m_caret.m_status == EStatus::ClickWait);
+    std::deque<CScriptBlock> deferred;
+    deferred.swap(m_deferred);
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
+        DispatchEvent(*it);
+    if (ended == EStatus::Hidden)
+        DispatchEvent(m_onHideOut);
+    else if (ended == EStatus::Backlog)
+        DispatchEvent(m_onBacklogOut);
+}
+
+bool COrvinta::IsSkipping() const {
+    return (m_skipAllowed && (m_commandSkip || m_controlSkip)) || m_debugSkipTarget != 0;
+}
+
+void COrvinta::SetAutomode(bool on, bool force) {
+    if ((on && !force && !m_automodeAllowed) || on == m_automode)
+        return;
+    m_automode = on;
+    m_variables->SetInt("s.status.automode", on ? 1 : 0);
+    if (!on && !m_caret.HasWaitFlag())
+        m_caret.m_deadline = 0;
+    DispatchEvent(on ? m_onAutomodeIn : m_onAutomodeOut);
+}
+
+void COrvinta::SetSkipAllowed(bool on) {
+    if (!on) {
+        SetCommandSkip(false, false);
+        SetControlSkip(false);
+    }
+    m_skipAllowed = on;
+}
+
+void COrvinta::SetCommandSkip(bool on, bool force) {
+    if (on && !force && !m_skipAllowed)
+        return;
+    if (on == m_commandSkip)
+        return;
+    m_commandSkip = on;
+    m_variables->SetInt("s.status.commandskip", on ? 1 : 0);
+    DispatchEvent(on ? m_onCommandSkipIn : m_onCommandSkipOut);
+}
+
+void COrvinta::SetControlSkip(bool on) {
+    if ((on && !m_skipAllowed) || on == m_controlSkip)
+        return;
+    m_controlSkip = on;
+    m_variables->SetInt("s.status.controlskip", on ? 1 : 0);
+    DispatchEvent(on ? m_onControlSkipIn : m_onControlSkipOut);
+}
+
+void COrvinta::HideClickWaitGlyph() {
+    m_sub.m_scene->HideClickWaitGlyph();
+}
+
+void COrvinta::ShowClickWaitGlyph() {
+    bool page = false;
+    if (CScript* script = CurrentScript()) {
+        size_t index = static_cast<size_t>(m_caret.m_index);
+        page = index < script->m_blocks.size() && script->m_blocks[index].GetName() == "rp";
+    }
+    m_sub.m_scene->ShowClickWaitGlyph(page);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The frame
+
+void COrvinta::Post(std::function<void()> callback) {
+    std::lock_guard<std::mutex> lock(m_postedLock);
+    m_posted.push_back(std::move(callback));
+}
+
+void COrvinta::MarkAlreadyRead(int32_t index) {
+    std::vector<uint8_t>& read = m_currentRead->m_read;
+    size_t i = static_cast<size_t>(index);
+    if (i >= read.size())
+        read.resize(std::max(i + 1, m_currentScript->m_blocks.size()));
+    if (!read[i]) {
+        if (!m_skipUnread)
+            SetCommandSkip(false, false);
+        read[i] = 1;
+        if (m_currentAlreadyRead) {
+            m_currentAlreadyRead = false;
+            m_variables->SetInt("s.status.alreadyread", 0);
+        }
+    } else if (!m_currentAlreadyRead) {
+        m_currentAlreadyRead = true;
+        m_variables->SetInt("s.status.alreadyread", 1);
+    }
+}
+
+void COrvinta::Step(uint32_t now) {
+    m_retired.clear();
+    m_now = now;
+    if (m_caret.m_status != EStatus::DialogWait) {
+        m_sub.m_touch->Update(now);
+        m_sub.m_input->Update(now);
+    }
+    m_sub.m_scene->Update(now);
+    m_sub.m_sound->Update(now);
+    m_frameFlags[0] = m_frameFlags[1] = 0;
+
+    if (m_debugMode == 2) {
+        if (!m_logBuffer.empty()) {
+            m_sub.m_debugChannel->Send(m_logBuffer);
+            m_logBuffer.clear();
+        }
+        m_sub.m_debugChannel->Poll();
+        m_sub.m_debugServer->Poll();
+    }
+
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard<std::mutex> lock(m_postedLock);
+        posted.swap(m_posted);
+    }
+    for (auto& callback : posted)
+        callback();
+
+    CallLuaHandler(m_onEnterFrame, "onEnterFrame");
+
+    if (m_cursorHideDelay != 0 && m_lastMouseMove != 0 && now - m_lastMouseMove >= m_cursorHideDelay) {
+        m_cursorHidden = true;
+        m_lastMouseMove = 0;
+    }
+
+    // Mode keys.
+    IInputQuery& input = *m_sub.m_input;
+    if (m_automode && input.IsTriggered(m_automodeStopByClick ? 10 : 11)) {
+        SetAutomode(false, false);
+        return;
+    }
+    if (m_commandSkip && input.IsTriggered(13)) {
+        SetCommandSkip(false, false);
+        return;
+    }
+    SetControlSkip(input.IsControlSkipHeld());
+
+    bool stop = false;
+    uint64_t blocks = 0;
+    while (!stop || m_debugSkipTarget != 0) {
+        switch (m_caret.m_status) {
+        case EStatus::Running: {
+            if (++blocks > s_maxBlocksPerFrame)
+                return;
+            if (!m_caret.m_pending.empty()) {
+                CScriptBlock block = std::move(m_caret.m_pending.front());
+                m_caret.m_pending.pop_front();
+                ExecuteTag(false, block);
+            } else if (CScript* script = CurrentScript();
+                       script && m_caret.m_index >= 0 && size_t(m_caret.m_index) < script->m_blocks.size()) {
+                int32_t index = m_caret.m_index;
+                const CScriptBlock& block = script->m_blocks[size_t(index)];
+                if (m_alreadyReadTracking && block.GetName() != "alreadyread")
+                    MarkAlreadyRead(index);
+                ++m_caret.m_index;
+                ExecuteTag(false, block);
+            } else if (Return()) {
+                SetStatus(EStatus::Exit);
+                return;
+            }
+            if (m_caret.m_status == EStatus::Exit)
+                return;
+            if (m_caret.m_status != EStatus::Running)
+                stop = true;
+            break;
+        }
+        case EStatus::ClickWait:
+        case EStatus::Stopped:
+        case EStatus::Waiting:
+            if (HandleWait())
+                SetStatus(EStatus::Running);
+            else
+                stop = true;
+            break;
+        case EStatus::TransWait:
+        case EStatus::Hidden:
+        case EStatus::Backlog:
+        case EStatus::VideoWait:
+        case EStatus::HttpWait:
+            HandleTemporaryStatus();
+            stop = true;
+            if (m_debugSkipTarget != 0 && m_caret.m_status == m_caret.m_previousStatus)
+                return; // the temporary status did not end: nothing more can happen in this frame
+            break;
+        case EStatus::Exit:
+            return;
+        default:
+            // DialogWait, the Lua-only statuses and Halted end the frame, also during a debug skip.
+            return;
+        }
+    }
+}
+
+bool COrvinta::HandleWait() {
+    IInputQuery& input = *m_sub.m_input;
+    EStatus status = m_caret.m_status;
+    if (m_debugSkipTarget != 0) {
+        if (m_caret.m_index >= m_debugSkipTarget || status == EStatus::Stopped) {
+            EndDebugSkip();
+            return false;
+        }
+        if (status == EStatus::Waiting)
+            return true;
+    }
+    if (status != EStatus::Waiting) {
+        // Right-click subroutine and the requests set by `exec`.
+        if (m_rclickActive) {
+            if (input.IsTriggered(2) || m_rclickRequest) {
+                m_rclickRequest = false;
+                for (int depth = m_rclickDepth; depth >= 0; --depth)
+                    Return();
+                Jump("leave", m_rclickFile);
+                return true;
+            }
+        } else if ((m_rclickAllowed && input.IsTriggered(1)) || m_rclickRequest) {
+            m_rclickRequest = false;
+            if (m_caret.m_file != m_rclickFile && !Call(m_rclickFile, std::string(), false)) {
+                m_rclickActive = true;
+                m_rclickDepth = 0;
+                return true;
+            }
+        }
+        if (input.IsTriggered(9)) {
+            SetAutomode(true, false);
+            return false;
+        }
+        if (input.IsTriggered(12)) {
+            SetCommandSkip(true, false);
+            return false;
+        }
+        if (status == EStatus::ClickWait) {
+            IScene& scene = *m_sub.m_scene;
+            if (input.IsTriggered(0) || IsSkipping()) {
+                if (scene.IsInTweenDone()) {
+                    if (m_caret.HasWaitFlag())
+                        m_variables->SetInt("s.clickskip", 1);
+                    return true;
+                }
+                scene.FinishInTweens();
+                m_variables->SetInt("s.clickskip", 1);
+            }
+            if (!m_caret.HasWaitFlag() && scene.IsInTweenDone()) {
+                ShowClickWaitGlyph();
+                if (m_automode && m_caret.m_deadline == 0)
+                    m_caret.m_deadline = m_now + static_cast<uint32_t>(m_variables->GetInt("s.automodewait"));
+            }
+        }
+    }
+    // A deadline passes strictly after its instant (signed difference, so the 32-bit clock may wrap).
+    if (m_caret.m_deadline != 0 && static_cast<int32_t>(m_caret.m_deadline - m_now) < 0)
+        return true;
+    if (m_caret.m_textWait && m_sub.m_scene->IsInTweenDone())
+        return true;
+    if (m_caret.m_textWait2 && m_sub.m_scene->IsOutTweenDone())
+        return true;
+    if (m_caret.m_soundWait && !m_sub.m_sound->IsPlaying(m_caret.m_soundChannelId))
+        return true;
+    if (m_caret.m_videoWait && m_sub.m_scene->IsVideoFinished(m_caret.m_videoLayer.c_str()))
+        return true;
+    return false;
+}
+
+void COrvinta::HandleTemporaryStatus() {
+    switch (m_caret.m_status) {
+    case EStatus::HttpWait:
+        if (m_sub.m_http->Poll())
+            RestoreStatus();
+        break;
+    case EStatus::VideoWait:
+        if (m_sub.m_scene->IsVideoFinished(m_caret.m_videoLayer.c_str()))
+            RestoreStatus();
+        break;
+    case EStatus::Hidden:
+        if (m_sub.m_input->IsTriggered(4))
+            RestoreStatus();
+        break;
+    case EStatus::Backlog:
+        if (m_sub.m_input->IsTriggered(6))
+            RestoreStatus();
+        break;
+    default:
+        // Transitions finish themselves through the display subsystem.
+        break;
+    }
+}
+
+void COrvinta::EndDebugSkip() {
+    m_debugSkipTarget = 0;
+    CallLuaHandler(m_onDebugSkipOut, "luaOnDebugSkipOut");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reset
+
+bool COrvinta::Reset(bool keepPersistent) {
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    m_bootScript = config.GetString("ini.Boot");
+    if (m_bootScript.empty())
+        m_bootScript = "main.iet";
+    HideClickWaitGlyph();
+    m_automode = false;
+    m_automodeAllowed = false;
+    m_sub.m_touch->SetClickWait(false);
+    m_skipAllowed = true;
+    m_commandSkip = false;
+    m_controlSkip = false;
+    m_skipUnread = false;
+    m_sub.m_input->ResetState();
+    {
+        std::lock_guard<std::mutex> lock(m_postedLock);
+        m_posted.clear();
+    }
+    m_macroFiles = {"macro.iet"};
+    m_alreadyReadTracking = true;
+
+    m_caret = CCaret(m_bootScript, 0);
+    m_callStack.clear();
+    m_deferred.clear();
+    m_rclickFile = "rclick.iet";
+    m_rclickAllowed = m_rclickRequest = m_rclickActive = false;
+    m_rclickDepth = 0;
+    m_hideRequest = m_backlogRequest = false;
+    m_autosaveMode = 0;
+    m_debugSkipTarget = 0;
+
+    m_debugMode = config.GetInt("ini.DebugMode");
+    m_debugLevel = config.GetInt("ini.DebugLevel");
+    m_automodeStopByClick = true;
+    m_stopEndsAutomode = true;
+
+    for (CScriptBlock* block :
+         {&m_onAutomodeIn, &m_onAutomodeOut, &m_onCommandSkipIn, &m_onCommandSkipOut, &m_onControlSkipIn,
+          &m_onControlSkipOut, &m_onHideIn, &m_onHideOut, &m_onBacklogIn, &m_onBacklogOut})
+        *block = CScriptBlock();
+    m_sub.m_saveData->ResetGameState();
+
+    if (!keepPersistent) {
+        for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
+            m_variables->SetInt(name, 1000);
+        m_sub.m_saveData->LoadPersistent();
+        SetSystemVariables();
+    }
+    std::string boot = m_bootScript;
+    bool failed = LoadScript(boot);
+    if (!failed)
+        m_caret.m_file = boot;
+    return failed;
+}
+
+void COrvinta::SetSystemVariables() {
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    COrvintaVariables& v = *m_variables;
+    v.SetInt("s.engineversion", 2879);
+    v.SetString("s.builddate", BuildDate());
+    v.SetInt("s.minimumsupportversion", 1103);
+    v.SetInt("s.savedataversion", 1003);
+    v.SetString("s.datapath", config.GetString("GameDataPath"));
+    v.SetString("s.savepath", config.GetString("SaveDataPath"));
+    v.SetString("s.copyright", "Orvinta engine. Copyright the Orvinta developers.");
+    for (const char* name : {"s.status.automode", "s.status.commandskip", "s.status.controlskip",
+                             "s.status.alreadyread", "s.status.avoid", "s.status.windowbutton"})
+        v.SetInt(name, 0);
+    v.SetString("s.windowsversion", OsVersionText());
+    v.SetInt("s.windowstouch", 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reporting
+
+std::string COrvinta::Indent() const {
+    return std::string(std::min<size_t>(m_callStack.size() * 2, s_formatBufferSize / 2), ' ');
+}
+
+void COrvinta::Log(int level, const char* format, ...) {
+    if (!IsLogged(level))
+        return;
+    std::string fmt = ToEngineText(format);
+    char buffer[s_formatBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, fmt.c_str(), args);
+    va_end(args);
+    Output(Indent() + buffer);
+}
+
+void COrvinta::LogBlock(int level, const CScriptBlock& block, const char* message) {
+    if (!IsLogged(level))
+        return;
+    std::string text = Indent();
+    int32_t line = block.GetLine();
+    char position[64];
+    if (line > 0) {
+        std::snprintf(position, sizeof position, "(%d): ", line);
+        text += m_caret.m_file + position;
+    } else if (line < 0 && !block.GetFile().empty()) {
+        std::snprintf(position, sizeof position, "(%d): ", -line);
+        text += block.GetFile() + position;
+    }
+    text += LogText(block);
+    text += ' ';
+    text += ToEngineText(message);
+    if (text.size() > s_formatBufferSize)
+        text.resize(s_formatBufferSize);
+    Output(std::move(text));
+}
+
+void COrvinta::Output(std::string text) {
+    if (m_sub.m_lua->HasLogFilter()) {
+        ILuaHost::CFilterResult result = m_sub.m_lua->LogFilter(text);
+        if (result.m_error) {
+            // The filter failed: report it without offering the report to the filter again.
+            std::string report = Indent() + "[Lua] LogFilter: " + *result.m_error + "\n";
+            if (IsLogged(1))
+                WriteLog(report);
+        } else if (result.m_consumed) {
+            return;
+        }
+    }
+    text += '\n';
+    WriteLog(text);
+}
+
+void COrvinta::WriteLog(std::string_view text) {
+    if (m_debugMode == 1) {
+        // The terminal shows UTF-8; Shift_JIS games are converted at this edge.
+        if (GetTextMode() == Utf8)
+            m_logSink(text);
+        else
+            m_logSink(TerminalText(text));
+    } else if (m_debugMode == 2) {
+        m_logBuffer.append(text);
+    }
+}
+
+} // namespace orvinta

@@ -1,0 +1,259 @@
+#pragma once
+// The scenario interpreter: loads and caches script files, keeps the execution position and the call stack, runs
+// blocks through the tag table once per frame until a tag makes the scenario wait, and owns the engine-wide modes
+// and the subsystems a scenario drives (each behind its interface, with a null one until the subsystem exists).
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/CCaret.h"
+#include "engine/CTagTable.h"
+#include "engine/IBacklog.h"
+#include "engine/IDebugLink.h"
+#include "engine/IHttpRequest.h"
+#include "engine/IInputQuery.h"
+#include "engine/ILuaHost.h"
+#include "engine/ISaveData.h"
+#include "engine/IScene.h"
+#include "engine/ISoundChannels.h"
+#include "engine/IWindowHost.h"
+#include "script/CScriptBlock.h"
+
+namespace orvinta {
+
+class COrvintaVariables;
+class CNativeModules;
+
+class COrvinta {
+public:
+    // One loaded script file: its blocks in execution order and its labels (label -> index of the next block).
+    struct CScript {
+        std::vector<CScriptBlock> m_blocks;
+        std::unordered_map<std::string, int32_t> m_labels;
+    };
+
+    // The subsystems the engine owns. Absent ones are replaced by their null implementations.
+    struct CSubsystems {
+        std::shared_ptr<IScene> m_scene;
+        std::shared_ptr<ISoundChannels> m_sound;
+        std::shared_ptr<IBacklog> m_backlog;
+        std::shared_ptr<ISaveData> m_saveData;
+        std::shared_ptr<ILuaHost> m_lua;
+        std::shared_ptr<IInputQuery> m_input;
+        std::shared_ptr<ITouchInput> m_touch;
+        std::shared_ptr<IHttpRequest> m_http;
+        std::shared_ptr<IDebugServer> m_debugServer;
+        std::shared_ptr<IDebugChannel> m_debugChannel;
+        std::shared_ptr<IWindowHost> m_window;
+    };
+
+    // Sink of finished log lines (debug mode 1). The default writes to the terminal's stderr as UTF-8.
+    using TLogSink = std::function<void(std::string_view line)>;
+
+    // Script loader: returns the whole content of a game file, or false when it cannot be opened. The default
+    // reads through the game's virtual file system.
+    using TFileReader = std::function<bool(const std::string& name, std::string& content)>;
+
+    static constexpr size_t s_maxCallDepth = 10000;
+    // A frame that has run this many blocks without a wait ends and the scenario continues in the next frame, so
+    // an endless loop without a wait cannot freeze the program.
+    static constexpr uint64_t s_maxBlocksPerFrame = 50'000'000;
+
+    explicit COrvinta(CSubsystems subsystems = {});
+    ~COrvinta();
+    COrvinta(const COrvinta&) = delete;
+    COrvinta& operator=(const COrvinta&) = delete;
+
+    // ---- frame and lifecycle ----
+    void Step(uint32_t now);
+    // (Re)initialises the engine and loads the boot script. Returns true on failure.
+    bool Reset(bool keepPersistent);
+
+    // ---- scripts and positions ----
+    // Makes sure `name` is cached, trying `name` then `name` + ".iet"; rewrites `name` to what was found.
+    // Returns true on failure.
+    bool LoadScript(std::string& name);
+    // The cached script or null.
+    const CScript* FindScript(const std::string& name) const;
+    // Returns true on failure (the caret is then unchanged).
+    bool Jump(const std::string& label, const std::string& file);
+    // Returns true on failure (nothing stays pushed unless allowEmpty kept it).
+    bool Call(const std::string& file, const std::string& label, bool allowEmpty);
+    // Returns true when the call stack was empty.
+    bool Return();
+    void ExecuteTag(bool raw, const CScriptBlock& block);
+    // Runs an event block (file/label/call/handler). Returns true when nothing happened.
+    bool DispatchEvent(const CScriptBlock& block);
+    // Destroys every cached script and loads the files of the call stack and the current file again.
+    void DebugReload(bool dialog);
+
+    // ---- statuses and modes ----
+    void SetStatus(EStatus status);
+    void RestoreStatus();
+    EStatus GetStatus() const { return m_caret.m_status; }
+    bool IsSkipping() const;
+    void SetAutomode(bool on, bool force);
+    void SetSkipAllowed(bool on);
+    void SetCommandSkip(bool on, bool force);
+    void SetControlSkip(bool on);
+    void HideClickWaitGlyph();
+    void ShowClickWaitGlyph();
+
+    // ---- reporting ----
+    // Writes nothing unless the debug mode is on and the debug level is at least `level`. Formats are engine
+    // messages in Shift_JIS (converted in UTF-8 mode); arguments are byte strings in the game's encoding.
+    void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogBlock(int level, const CScriptBlock& block, const char* message);
+    void WriteLog(std::string_view text);
+    bool IsLogged(int level) const { return m_debugMode != 0 && m_debugLevel >= level; }
+    void SetLogSink(TLogSink sink) { m_logSink = std::move(sink); }
+    void SetFileReader(TFileReader reader) { m_fileReader = std::move(reader); }
+    // Tag form of a block for log lines, with secret parameter values masked.
+    static std::string LogText(const CScriptBlock& block);
+    // True for parameter names whose values are never logged in the clear.
+    static bool IsSecretParameter(std::string_view name);
+
+    // ---- posted callbacks (any thread) ----
+    void Post(std::function<void()> callback);
+
+    // ---- accessors used by tag handlers and other subsystems ----
+    CTagTable& GetTagTable() { return m_tags; }
+    COrvintaVariables& GetVariables() { return *m_variables; }
+    CCaret& GetCaret() { return m_caret; }
+    const CCaret& GetCaret() const { return m_caret; }
+    std::deque<CCaret>& GetCallStack() { return m_callStack; }
+    std::vector<std::string>& GetMacroFiles() { return m_macroFiles; }
+    uint32_t GetNow() const { return m_now; }
+    // Name for parameters of the current position: the caret's file.
+    const std::string& GetCurrentFile() const { return m_caret.m_file; }
+    CSubsystems& GetSubsystems() { return m_sub; }
+    IScene& GetScene() { return *m_sub.m_scene; }
+    ILuaHost& GetLua() { return *m_sub.m_lua; }
+    ISaveData& GetSaveData() { return *m_sub.m_saveData; }
+    ISoundChannels& GetSound() { return *m_sub.m_sound; }
+    IWindowHost& GetWindow() { return *m_sub.m_window; }
+    IDebugChannel& GetDebugChannel() { return *m_sub.m_debugChannel; }
+    IDebugServer& GetDebugServer() { return *m_sub.m_debugServer; }
+    CNativeModules& GetNativeModules() { return *m_native; }
+    // Read sets: per file the sorted indices of blocks executed at least once (persistent data).
+    std::map<std::string, std::set<int32_t>> GetReadSets() const;
+    void SetReadSets(const std::map<std::string, std::set<int32_t>>& sets);
+
+    int GetDebugMode() const { return m_debugMode; }
+    int GetDebugLevel() const { return m_debugLevel; }
+    void SetDebugMode(int mode) { m_debugMode = mode; }
+    void SetDebugLevel(int level) { m_debugLevel = level; }
+    int GetAutosaveMode() const { return m_autosaveMode; }
+    void SetAutosaveMode(int mode) { m_autosaveMode = mode; }
+    bool IsAutomode() const { return m_automode; }
+    bool IsCommandSkip() const { return m_commandSkip; }
+    bool IsAlreadyReadTracking() const { return m_alreadyReadTracking; }
+    void SetAlreadyReadTracking(bool on) { m_alreadyReadTracking = on; }
+    bool GetStopEndsAutomode() const { return m_stopEndsAutomode; }
+    void SetDebugSkipTarget(int target) { m_debugSkipTarget = target; }
+    int GetDebugSkipTarget() const { return m_debugSkipTarget; }
+
+    // Requests served by the wait handling (set by `exec`).
+    bool m_rclickRequest = false;
+    bool m_hideRequest = false;
+    bool m_backlogRequest = false;
+    // Right-click subroutine.
+    std::string m_rclickFile = "rclick.iet";
+    bool m_rclickAllowed = false;
+    bool m_rclickActive = false;
+    int m_rclickDepth = 0;
+    // Mode flags of the play modes.
+    bool m_automodeAllowed = false;
+    bool m_skipAllowed = true;
+    bool m_controlSkip = false;
+    bool m_skipUnread = false;
+    bool m_automodeStopByClick = true;
+    // Mouse cursor auto-hide (the `mouse` tag and the window's mouse handling).
+    uint32_t m_cursorHideDelay = 0;
+    uint32_t m_lastMouseMove = 0;
+    bool m_cursorHidden = false;
+    // Lua handler names; empty = none.
+    std::string m_onEnterFrame, m_onClickWaitIn, m_onClickWaitOut, m_onDebugSkipOut;
+    // Event blocks of the play modes (empty name = none).
+    CScriptBlock m_onAutomodeIn, m_onAutomodeOut, m_onCommandSkipIn, m_onCommandSkipOut, m_onControlSkipIn,
+        m_onControlSkipOut, m_onHideIn, m_onHideOut, m_onBacklogIn, m_onBacklogOut;
+    // Blocks dispatched when a temporary status ends.
+    std::deque<CScriptBlock> m_deferred;
+
+private:
+    struct CReadSet {
+        std::vector<uint8_t> m_read;
+    };
+
+    bool ParseScript(const std::string& name, const std::string& content, CScript& script);
+    void CallLuaHandler(std::string& handler, const char* what);
+    // The cached script of the caret's file, loading it when needed; null when it cannot be loaded.
+    CScript* CurrentScript();
+    void MarkAlreadyRead(int32_t index);
+    void ExpandParameter(std::string& value);
+    void LogTag(const CScriptBlock& block, const CScriptBlock* expanded);
+    void Output(std::string text);
+    std::string Indent() const;
+    // Wait handling of ClickWait, Stopped and Waiting: returns true to go on running blocks in this frame.
+    bool HandleWait();
+    void HandleTemporaryStatus();
+    void SetSystemVariables();
+    void EndDebugSkip();
+
+    CSubsystems m_sub;
+    CTagTable m_tags;
+    std::unique_ptr<COrvintaVariables> m_variables;
+    std::unique_ptr<CNativeModules> m_native; // modules loaded by `callnative`, unloaded with the engine
+    uint32_t m_now = 0;
+    uint8_t m_frameFlags[2] = {0, 0};
+
+    bool m_automode = false;
+    bool m_commandSkip = false;
+    bool m_stopEndsAutomode = true;
+
+    std::mutex m_postedLock;
+    std::vector<std::function<void()>> m_posted;
+
+    std::map<std::string, std::shared_ptr<CScript>> m_scripts;
+    std::vector<std::shared_ptr<CScript>> m_retired; // destroyed at the start of the next frame
+    std::map<std::string, CReadSet> m_readSets;
+    std::string m_currentName; // cache of CurrentScript()
+    CScript* m_currentScript = nullptr;
+    CReadSet* m_currentRead = nullptr;
+    std::vector<std::string> m_macroFiles;
+    bool m_alreadyReadTracking = true;
+    bool m_currentAlreadyRead = false;
+
+    CCaret m_caret;
+    std::deque<CCaret> m_callStack;
+    int m_autosaveMode = 0;
+    int m_debugSkipTarget = 0;
+    int m_debugMode = 0;
+    int m_debugLevel = 0;
+    std::string m_logBuffer;
+    TLogSink m_logSink;
+    TFileReader m_fileReader;
+    std::string m_bootScript;
+};
+
+// Registration of the tags that live in the engine library, called by the constructor in the order of the tag
+// list: the engine's own tags, `var`, placeholders for the subsystems that are not built yet, and `file`. A
+// subsystem built later registers its tags after construction (for example
+// `RegisterLayerTags(engine.GetTagTable(), ...)`); its entries replace the placeholders.
+void RegisterEngineTags(CTagTable& table, COrvinta& engine);
+void RegisterVariableTags(CTagTable& table, COrvinta& engine);
+void RegisterPendingTags(CTagTable& table, COrvinta& engine);
+void RegisterFileTags(CTagTable& table, COrvinta& engine);
+// Placeholder handler: reports at level 2 that the tag's subsystem is not available yet.
+void TagNotAvailable(COrvinta& engine, const CScriptBlock& block, bool raw);
+
+} // namespace orvinta

@@ -136,6 +136,28 @@ BENCHMARK(BM_Blend)
     ->ArgsProduct({{0, 1, 2}, {kModeNormal, kModeAdd, kModeMultiply, kModeScreen}, {255, 204}})
     ->Unit(benchmark::kMicrosecond);
 
+// Normal mode into a full-screen target with alpha (intermediate rendering), straight-alpha source.
+void BM_BlendIntoAlpha(benchmark::State& state) {
+    if (!UseLevel(state)) {
+        return;
+    }
+    const int f = static_cast<int>(state.range(1));
+    CSurface target;
+    FillNoise(target, kWidth, kHeight, kFormatBgra, 5);
+    CSurface src;
+    FillNoise(src, kWidth, kHeight, kFormatBgra, 6);
+    const BlendRowFn row = GetBlendRow(kFormatBgra, kFormatBgra, kModeNormal, f);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            row(target.GetRow(y), src.GetRow(y), kWidth, f, 0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    SetSimdLevel(DetectSimdLevel());
+}
+BENCHMARK(BM_BlendIntoAlpha)->ArgsProduct({{0, 1, 2}, {255, 204}})->Unit(benchmark::kMicrosecond);
+
 // The opaque background: a full-screen format 1 layer at full opacity through the compositor...
 void BM_OpaqueCopy(benchmark::State& state) {
     CSurface target;

@@ -78,17 +78,20 @@ TEST(Blend, SimdLevelsMatchTheScalarReferenceBitForBit) {
             dst[4 * i + 2] = static_cast<uint8_t>(h >> 8);
             dst[4 * i + 3] = static_cast<uint8_t>(h);
         }
-        for (int mode = 0; mode < kLayerModeCount; ++mode) {
-            for (int format : {1, 2}) {
-                for (int f : {0, 1, 127, 128, 200, 254, 255}) {
-                    std::vector<uint8_t> expected = dst;
-                    GetBlendRow(1, format, mode, f, ESimdLevel::Scalar)(expected.data(), src.data(), kCount, f,
-                                                                        0x0000FF);
-                    for (ESimdLevel level : {ESimdLevel::Sse2, ESimdLevel::Avx2}) {
-                        std::vector<uint8_t> got = dst;
-                        GetBlendRow(1, format, mode, f, level)(got.data(), src.data(), kCount, f, 0x0000FF);
-                        ASSERT_EQ(got, expected) << "mode " << mode << " format " << format << " F " << f << " alpha "
-                                                 << alpha << " level " << static_cast<int>(level);
+        for (int target : {1, 2}) {
+            for (int mode = 0; mode < kLayerModeCount; ++mode) {
+                for (int format : {1, 2}) {
+                    for (int f : {0, 1, 127, 128, 200, 254, 255}) {
+                        std::vector<uint8_t> expected = dst;
+                        GetBlendRow(target, format, mode, f, ESimdLevel::Scalar)(expected.data(), src.data(), kCount, f,
+                                                                                 0x0000FF);
+                        for (ESimdLevel level : {ESimdLevel::Sse2, ESimdLevel::Avx2}) {
+                            std::vector<uint8_t> got = dst;
+                            GetBlendRow(target, format, mode, f, level)(got.data(), src.data(), kCount, f, 0x0000FF);
+                            ASSERT_EQ(got, expected)
+                                << "target " << target << " mode " << mode << " format " << format << " F " << f
+                                << " alpha " << alpha << " level " << static_cast<int>(level);
+                        }
                     }
                 }
             }

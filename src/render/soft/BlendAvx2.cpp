@@ -45,6 +45,24 @@ struct VAvx2 {
     static R AlphaLaneMask() { return _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull)); }
     static R AlphaByteMask() { return _mm256_set1_epi32(static_cast<int>(0xFF000000u)); }
     static bool AllAlphaZero(R v) { return _mm256_testz_si256(v, AlphaByteMask()) != 0; }
+    // 32-bit lanes and single-precision floats, for the alpha-target kernels.
+    using F = __m256;
+    static R Set32(int v) { return _mm256_set1_epi32(v); }
+    static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
+    static R Sub32(R a, R b) { return _mm256_sub_epi32(a, b); }
+    // Low 16 bits of each 16-bit product; exact for 32-bit lanes holding values whose product stays below 65536.
+    static R MulLo16(R a, R b) { return _mm256_mullo_epi16(a, b); }
+    template <int N> static R Srli32(R a) { return _mm256_srli_epi32(a, N); }
+    template <int N> static R Slli32(R a) { return _mm256_slli_epi32(a, N); }
+    static R Srli32Var(R a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
+    static R CmpEq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
+    static F ToFloat(R a) { return _mm256_cvtepi32_ps(a); }
+    static R ToIntTrunc(F a) { return _mm256_cvttps_epi32(a); }
+    static F FSet(float v) { return _mm256_set1_ps(v); }
+    static F FAdd(F a, F b) { return _mm256_add_ps(a, b); }
+    static F FMul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F FDiv(F a, F b) { return _mm256_div_ps(a, b); }
+    static F FMin(F a, F b) { return _mm256_min_ps(a, b); }
 };
 
 #include "render/soft/BlendSimd.inl"

@@ -38,6 +38,8 @@ namespace blend_detail {
 // back to the scalar kernel. Each returns nothing and handles any count (tails included).
 struct TKernelTable {
     BlendRowFn opaque[kLayerModeCount][2][2];
+    // Normal mode into a target with alpha, indexed [sourceFormat - 1][f == 255].
+    BlendRowFn alphaNormal[2][2];
 };
 void FillSse2(TKernelTable& table);
 void FillAvx2(TKernelTable& table);

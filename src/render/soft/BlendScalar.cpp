@@ -253,9 +253,15 @@ void SetSimdLevel(ESimdLevel level) {
 
 BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f, ESimdLevel level) {
     level = std::min(level, DetectSimdLevel());
-    if (targetFormat == 1 && level != ESimdLevel::Scalar && mode >= 0 && mode < kLayerModeCount &&
+    if (level != ESimdLevel::Scalar && mode >= 0 && mode < kLayerModeCount &&
         (sourceFormat == 1 || sourceFormat == 2)) {
-        const BlendRowFn fn = Tables().levels[static_cast<int>(level)].opaque[mode][sourceFormat - 1][f >= 255 ? 1 : 0];
+        const blend_detail::TKernelTable& table = Tables().levels[static_cast<int>(level)];
+        BlendRowFn fn = nullptr;
+        if (targetFormat == 1) {
+            fn = table.opaque[mode][sourceFormat - 1][f >= 255 ? 1 : 0];
+        } else if (targetFormat == 2 && mode == kModeNormal) {
+            fn = table.alphaNormal[sourceFormat - 1][f >= 255 ? 1 : 0];
+        }
         if (fn != nullptr) {
             return fn;
         }

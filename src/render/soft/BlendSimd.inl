@@ -100,7 +100,77 @@ template <class V, int Mode> void FillMode(blend_detail::TKernelTable& t) {
     t.opaque[Mode][1][1] = &SimdRow<V, Mode, true, true>;
 }
 
+// Normal mode into a target with alpha. Pixels are split into one 32-bit lane per pixel and channel; the float
+// form uses the same IEEE single operations in the same order as the scalar code (no fused multiply-add), so
+// the bits agree. Transparent source pixels (and, at reduced opacity, a zero result alpha) keep the destination.
+template <class V, bool Src2, bool FullF>
+void SimdAlphaNormalRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key) {
+    using R = typename V::R;
+    using F = typename V::F;
+    const R byteMask = V::Set32(0xFF);
+    const R zero = V::Zero();
+    const F k255 = V::FSet(255.0f);
+    int i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        const R s = V::Load(src + 4 * i);
+        if constexpr (Src2) {
+            if (V::AllAlphaZero(s)) {
+                continue;
+            }
+        }
+        const R d = V::Load(dst + 4 * i);
+        const R a = Src2 ? V::template Srli32<24>(s) : V::Set32(255);
+        const R da = V::template Srli32<24>(d);
+        R channels[3];
+        R outAlpha;
+        R keep;
+        if constexpr (FullF) {
+            const F af = V::ToFloat(a);
+            const F inv = V::FDiv(V::ToFloat(V::Sub32(V::Set32(255), a)), k255);
+            const F out = V::FAdd(V::FMul(V::ToFloat(da), inv), af);
+            const F outScale = V::FDiv(out, k255);
+            const F daScale = V::FDiv(V::ToFloat(da), k255);
+            for (int c = 0; c < 3; ++c) {
+                const F sc = V::ToFloat(V::And(V::Srli32Var(s, 8 * c), byteMask));
+                const F dc = V::ToFloat(V::And(V::Srli32Var(d, 8 * c), byteMask));
+                const F v =
+                    V::FDiv(V::FAdd(V::FDiv(V::FMul(sc, af), k255), V::FMul(V::FMul(dc, daScale), inv)), outScale);
+                channels[c] = V::ToIntTrunc(V::FMin(v, k255));
+            }
+            outAlpha = V::ToIntTrunc(out);
+            keep = V::CmpEq32(a, zero);
+        } else {
+            const R fa = V::template Srli32<8>(V::MulLo16(V::Set32(f), a));
+            const R r = V::Sub32(V::Set32(255), fa);
+            const R g = V::Add32(V::template Srli32<8>(V::MulLo16(da, r)), fa);
+            const F gScale = V::FDiv(V::ToFloat(g), k255);
+            for (int c = 0; c < 3; ++c) {
+                const R sc = V::And(V::Srli32Var(s, 8 * c), byteMask);
+                const R dc = V::And(V::Srli32Var(d, 8 * c), byteMask);
+                const R part = V::template Srli32<8>(V::MulLo16(V::template Srli32<8>(V::MulLo16(dc, da)), r));
+                const R num = V::Add32(part, V::template Srli32<8>(V::MulLo16(fa, sc)));
+                channels[c] = V::ToIntTrunc(V::FMin(V::FDiv(V::ToFloat(num), gScale), k255));
+            }
+            outAlpha = g;
+            keep = V::CmpEq32(g, zero);
+            if constexpr (Src2) {
+                keep = V::Or(keep, V::CmpEq32(a, zero));
+            }
+        }
+        const R res = V::Or(V::Or(channels[0], V::template Slli32<8>(channels[1])),
+                            V::Or(V::template Slli32<16>(channels[2]), V::template Slli32<24>(outAlpha)));
+        V::Store(dst + 4 * i, V::Or(V::And(keep, d), V::AndNot(keep, res)));
+    }
+    if (i < count) {
+        blend_detail::ScalarRow(2, Src2 ? 2 : 1, kModeNormal, f)(dst + 4 * i, src + 4 * i, count - i, f, key);
+    }
+}
+
 template <class V> void FillTable(blend_detail::TKernelTable& t) {
+    t.alphaNormal[0][0] = &SimdAlphaNormalRow<V, false, false>;
+    t.alphaNormal[1][0] = &SimdAlphaNormalRow<V, true, false>;
+    t.alphaNormal[1][1] = &SimdAlphaNormalRow<V, true, true>;
+    // A format 1 source at full opacity is a copy with alpha 255; the scalar kernel does exactly that.
     FillMode<V, kModeNormal>(t);
     FillMode<V, kModeAdd>(t);
     FillMode<V, kModeMultiply>(t);

@@ -35,6 +35,24 @@ struct VSse2 {
     static bool AllAlphaZero(R v) {
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, AlphaByteMask()), _mm_setzero_si128())) == 0xFFFF;
     }
+    // 32-bit lanes and single-precision floats, for the alpha-target kernels.
+    using F = __m128;
+    static R Set32(int v) { return _mm_set1_epi32(v); }
+    static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
+    static R Sub32(R a, R b) { return _mm_sub_epi32(a, b); }
+    // Low 16 bits of each 16-bit product; exact for 32-bit lanes holding values whose product stays below 65536.
+    static R MulLo16(R a, R b) { return _mm_mullo_epi16(a, b); }
+    template <int N> static R Srli32(R a) { return _mm_srli_epi32(a, N); }
+    template <int N> static R Slli32(R a) { return _mm_slli_epi32(a, N); }
+    static R Srli32Var(R a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
+    static R CmpEq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
+    static F ToFloat(R a) { return _mm_cvtepi32_ps(a); }
+    static R ToIntTrunc(F a) { return _mm_cvttps_epi32(a); }
+    static F FSet(float v) { return _mm_set1_ps(v); }
+    static F FAdd(F a, F b) { return _mm_add_ps(a, b); }
+    static F FMul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F FDiv(F a, F b) { return _mm_div_ps(a, b); }
+    static F FMin(F a, F b) { return _mm_min_ps(a, b); }
 };
 
 #include "render/soft/BlendSimd.inl"

@@ -1,14 +1,17 @@
-// links: fs
+// links: fs encoding
 // orvinta-pack: builds, lists and extracts pack archives.
 //
-//   orvinta-pack create [-v DIGIT] [--index-key HEX40] [--append-to EXE [--start-at-end]] ARCHIVE FOLDER
-//   orvinta-pack list [--index-key HEX40] ARCHIVE
-//   orvinta-pack extract [--index-key HEX40] [--raw] ARCHIVE FOLDER
+//   orvinta-pack create [-v DIGIT] [--index-key HEX40] [--sjis-names] [--append-to EXE [--start-at-end]]
+//                       ARCHIVE FOLDER
+//   orvinta-pack list [--index-key HEX40] [--sjis-names] ARCHIVE
+//   orvinta-pack extract [--index-key HEX40] [--sjis-names] [--raw] ARCHIVE FOLDER
 //
-// Entry names are the files' paths below FOLDER with '\' between folders, byte for byte as the file system
-// spells them. Versions: 0 fixed records; 1 plain pairs; 2-5 inline index; 6-9 keyed index; 3/5/7/9 scramble the
-// index with the index table; 4/5/8/9 scramble the entries with the SHA-1 of the index. --append-to writes EXE
-// followed by the archive (the start offset at byte 28, or with --start-at-end in the last 4 bytes).
+// Entry names are the files' paths below FOLDER with '\' between folders, as UTF-8 or, with --sjis-names (for
+// games whose CHARSET is Shift_JIS), converted to Shift_JIS. Versions: 0 fixed records; 1 plain pairs; 2-5 inline
+// index; 6-9 keyed index; 3/5/7/9 scramble the index with the index table; 4/5/8/9 scramble the entries with the SHA-1
+// of the index. --append-to writes EXE followed by the archive (the start offset at byte 28, or with --start-at-end in
+// the last 4 bytes).
+#include "encoding/Encoding.h"
 #include "fs/CPackFile.h"
 #include "fs/CPackWriter.h"
 
@@ -24,6 +27,15 @@
 using namespace orvinta;
 
 namespace {
+
+bool s_sjisNames = false;
+
+std::string ToEntryName(const std::string& utf8) {
+    return s_sjisNames ? Utf8ToSjis(utf8) : utf8;
+}
+std::string FromEntryName(const std::string& name) {
+    return s_sjisNames ? SjisToUtf8(name) : name;
+}
 
 int Usage() {
     std::fprintf(stderr, "usage: orvinta-pack create [-v DIGIT] [--index-key HEX40] [--append-to EXE [--start-at-end]] "
@@ -74,7 +86,7 @@ int Create(char version, const CPackWriter::SOptions& base, const std::string& a
             continue;
         std::string name = fs::relative(it->path(), folder).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
-        sources.push_back({name, it->path().string(), {}});
+        sources.push_back({ToEntryName(name), it->path().string(), {}});
     }
     if (ec) {
         std::fprintf(stderr, "orvinta-pack: cannot list %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -101,7 +113,7 @@ int List(const std::string& archive) {
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         auto info = pack->Find(name);
-        std::printf("%10u  %s  (%s)\n", info->m_length, name.c_str(), info->m_path.c_str());
+        std::printf("%10u  %s  (%s)\n", info->m_length, FromEntryName(name).c_str(), info->m_path.c_str());
     }
     return 0;
 }
@@ -117,7 +129,7 @@ int Extract(const std::string& archive, const std::string& folder, bool raw) {
     int status = 0;
     std::vector<char> block(1 << 20);
     for (const auto& name : pack->GetNames()) {
-        std::string relative = SafeRelativePath(name);
+        std::string relative = SafeRelativePath(FromEntryName(name));
         if (relative.empty()) {
             std::fprintf(stderr, "orvinta-pack: skipped unsafe entry name \"%s\"\n", name.c_str());
             status = 1;
@@ -177,6 +189,8 @@ int main(int argc, char** argv) {
             appendTo = argv[++i];
         } else if (arg == "--start-at-end") {
             options.startAtEnd = true;
+        } else if (arg == "--sjis-names") {
+            s_sjisNames = true;
         } else if (arg == "--raw") {
             raw = true;
         } else if (!arg.empty() && arg[0] == '-') {

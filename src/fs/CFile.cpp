@@ -9,10 +9,10 @@ namespace orvinta {
 
 namespace {
 
-std::FILE* OpenExisting(const std::string& hostPath, const char* how) {
+std::FILE* OpenExisting(const std::string& hostPath, const char* how, bool knownFile) {
     std::FILE* file = std::fopen(hostPath.c_str(), how);
-    if (!file)
-        return nullptr;
+    if (!file || knownFile)
+        return file;
     // fopen accepts folders on this system; a folder is never a readable game file.
     std::error_code ec;
     if (std::filesystem::is_directory(hostPath, ec)) {
@@ -24,16 +24,17 @@ std::FILE* OpenExisting(const std::string& hostPath, const char* how) {
 
 } // namespace
 
-std::FILE* OpenHostFile(const std::string& gamePath, ETextMode mode, const char* how, std::string* hostPath) {
+std::FILE* OpenHostFile(const std::string& gamePath, ETextMode mode, const char* how, std::string* hostPath,
+                        bool knownFile) {
     if (gamePath.empty())
         return nullptr;
     std::string host = ToHostPath(gamePath, mode);
-    std::FILE* file = OpenExisting(host, how);
+    std::FILE* file = OpenExisting(host, how, knownFile);
     if (!file) {
         auto resolved = ResolveHostPath(host);
         if (!resolved || *resolved == host)
             return nullptr;
-        file = OpenExisting(*resolved, how);
+        file = OpenExisting(*resolved, how, knownFile);
         host = std::move(*resolved);
     }
     if (file && hostPath)
@@ -59,10 +60,10 @@ void CFile::CopyStateTo(CFile& other) const {
     other.m_hostPath = m_hostPath;
 }
 
-bool CFile::OpenStream(const std::string& gamePath) {
+bool CFile::OpenStream(const std::string& gamePath, bool knownFile) {
     m_stream.reset();
     m_hostPath.clear();
-    std::FILE* file = OpenHostFile(gamePath, m_encoding, "rb", &m_hostPath);
+    std::FILE* file = OpenHostFile(gamePath, m_encoding, "rb", &m_hostPath, knownFile);
     if (!file)
         return false;
     m_stream = std::make_shared<SStream>(file);

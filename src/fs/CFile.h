@@ -44,8 +44,9 @@ public:
     const std::string& GetHostPath() const { return m_hostPath; }
 
 protected:
-    // Opens the host file for `gamePath` without touching m_path; false on failure.
-    bool OpenStream(const std::string& gamePath);
+    // Opens the host file for `gamePath` without touching m_path; false on failure. `knownFile` skips the check
+    // that the name is not a folder (for archives already read as files).
+    bool OpenStream(const std::string& gamePath, bool knownFile = false);
     void CopyStateTo(CFile& other) const;
 
     // The C stream, shared between clones and closed by its last holder.

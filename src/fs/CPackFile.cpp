@@ -59,18 +59,75 @@ std::string JoinComponents(const std::vector<std::string>& parts, size_t from, s
 
 } // namespace
 
+uint32_t HashName(std::string_view name) {
+    uint64_t h = std::hash<std::string_view>{}(name);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+size_t CPackFile::CPackDescription::Probe(std::string_view name, uint32_t hash) const {
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const SSlot& slot = m_slots[i];
+        if (slot.entry == 0)
+            return i;
+        if (slot.hash == hash) {
+            const SNamedEntry& named = m_entries[slot.entry - 1];
+            if (std::string_view(named.name, named.nameLength) == name)
+                return i;
+        }
+    }
+}
+
+const CPackFile::CPackDescription::SEntry* CPackFile::CPackDescription::FindEntry(std::string_view name) const {
+    if (m_slots.empty())
+        return nullptr;
+    const SSlot& slot = m_slots[Probe(name, HashName(name))];
+    return slot.entry ? &m_entries[slot.entry - 1].entry : nullptr;
+}
+
+void CPackFile::CPackDescription::Rehash(size_t capacity) {
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(capacity, SSlot{});
+    size_t mask = capacity - 1;
+    for (const SSlot& slot : old) {
+        if (slot.entry == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].entry)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void CPackFile::CPackDescription::IndexEntries(size_t from) {
+    size_t needed = 64;
+    while (needed < (m_count + m_entries.size() - from) * 2)
+        needed *= 2;
+    if (needed > m_slots.size())
+        Rehash(needed);
+    for (size_t e = from; e < m_entries.size(); ++e) {
+        std::string_view name(m_entries[e].name, m_entries[e].nameLength);
+        uint32_t hash = HashName(name);
+        SSlot& slot = m_slots[Probe(name, hash)];
+        if (slot.entry == 0)
+            ++m_count;
+        slot = SSlot{hash, static_cast<uint32_t>(e + 1)};
+    }
+}
+
 std::optional<CPackFile::CFileInfo> CPackFile::CPackDescription::Find(const std::string& name) const {
-    auto it = m_index.find(name);
-    if (it == m_index.end())
+    const SEntry* entry = FindEntry(name);
+    if (!entry)
         return std::nullopt;
-    return CFileInfo{m_archives[it->second.archive], it->second.offset, it->second.length};
+    return CFileInfo{m_archives[entry->archive], entry->offset, entry->length};
 }
 
 std::vector<std::string> CPackFile::CPackDescription::GetNames() const {
     std::vector<std::string> names;
-    names.reserve(m_index.size());
-    for (const auto& [name, entry] : m_index)
-        names.push_back(name);
+    names.reserve(m_count);
+    for (const SSlot& slot : m_slots)
+        if (slot.entry)
+            names.emplace_back(m_entries[slot.entry - 1].name, m_entries[slot.entry - 1].nameLength);
     return names;
 }
 
@@ -148,35 +205,42 @@ CPackFile::TPackPtr CPackFile::LoadPack(const std::string& path, bool nested) {
     uint32_t countOrSize = 0;
     if (!ReadU32(file, countOrSize))
         return nullptr;
+    // Never allocate more than the file can hold, whatever a count or size claims.
+    int64_t here = file.Tell(), size = file.Size();
+    uint64_t available = (here >= 0 && size >= here) ? static_cast<uint64_t>(size - here) : 0;
     if (version.fixedRecords) {
-        // The count is only trusted as far as whole records arrive: a short record ends the load.
-        uint8_t record[kRecordSize];
+        // Records that do not all arrive make the file no pack at all.
+        uint64_t wanted = uint64_t(countOrSize) * kRecordSize;
+        if (wanted > available)
+            return nullptr;
+        pack->m_nameBytes.resize(static_cast<size_t>(wanted));
+        if (file.Read(pack->m_nameBytes.data(), pack->m_nameBytes.size()) != pack->m_nameBytes.size())
+            return nullptr;
+        pack->m_entries.reserve(countOrSize);
         for (uint32_t i = 0; i < countOrSize; ++i) {
-            if (file.Read(record, kRecordSize) != kRecordSize)
-                return nullptr;
-            const char* name = reinterpret_cast<const char*>(record);
+            const uint8_t* record = pack->m_nameBytes.data() + size_t(i) * kRecordSize;
             size_t nameLength = std::find(record, record + kRecordNameSize, 0) - record;
-            pack->m_index.insert_or_assign(std::string(name, nameLength),
-                                           CPackDescription::SEntry{start + LittleU32(record + kRecordNameSize),
-                                                                    LittleU32(record + kRecordNameSize + 4), 0});
+            pack->m_entries.push_back({reinterpret_cast<const char*>(record), static_cast<uint32_t>(nameLength),
+                                       CPackDescription::SEntry{start + LittleU32(record + kRecordNameSize),
+                                                                LittleU32(record + kRecordNameSize + 4), 0}});
         }
+        pack->IndexEntries(0);
     } else {
-        // Never allocate more than the file can hold, whatever the index size claims.
-        int64_t here = file.Tell(), size = file.Size();
-        uint64_t available = (here >= 0 && size >= here) ? static_cast<uint64_t>(size - here) : 0;
-        std::vector<uint8_t> index(std::min<uint64_t>(countOrSize, available));
+        std::vector<uint8_t>& index = pack->m_nameBytes;
+        index.resize(static_cast<size_t>(std::min<uint64_t>(countOrSize, available)));
         index.resize(file.Read(index.data(), index.size()));
         if (version.indexScrambled)
             XorPackKey(index.data(), index.size(), GetIndexTable(), 0);
-        std::vector<SPackIndexEntry> entries = ParsePackIndex(version, index.data(), index.size());
-        pack->m_index.reserve(entries.size());
-        for (auto& entry : entries)
-            pack->m_index.insert_or_assign(std::move(entry.name),
-                                           CPackDescription::SEntry{entry.offset, entry.length, 0});
         if (version.entriesScrambled) {
             pack->m_scrambled = true;
             pack->m_key = ComputeContentKey(index.data(), index.size());
         }
+        auto& entries = pack->m_entries;
+        ParsePackIndex(version, index.data(), index.size(),
+                       [&entries](std::string_view name, uint32_t offset, uint32_t length) {
+                           entries.push_back({name.data(), static_cast<uint32_t>(name.size()), {offset, length, 0}});
+                       });
+        pack->IndexEntries(0);
     }
     file.Close();
 
@@ -205,8 +269,16 @@ CPackFile::TPackPtr CPackFile::LoadPack(const std::string& path, bool nested) {
                 continue;
             uint32_t archive = static_cast<uint32_t>(pack->m_archives.size());
             pack->m_archives.push_back(part->m_path);
-            for (const auto& [name, entry] : part->m_index)
-                pack->m_index.insert_or_assign(name, CPackDescription::SEntry{entry.offset, entry.length, archive});
+            pack->m_parts.push_back(part);
+            size_t from = pack->m_entries.size();
+            for (const auto& slot : part->m_slots)
+                if (slot.entry) {
+                    const auto& named = part->m_entries[slot.entry - 1];
+                    pack->m_entries.push_back(
+                        {named.name, named.nameLength,
+                         CPackDescription::SEntry{named.entry.offset, named.entry.length, archive}});
+                }
+            pack->IndexEntries(from);
         }
     }
     s_packCache.emplace(path, pack);
@@ -217,8 +289,8 @@ bool CPackFile::ListEntries(const std::string& archivePath, std::vector<std::str
     TPackPtr pack = LoadPack(archivePath, false);
     if (!pack)
         return true;
-    for (const auto& [name, entry] : pack->m_index)
-        list.push_back(name);
+    for (auto& name : pack->GetNames())
+        list.push_back(std::move(name));
     return false;
 }
 
@@ -231,7 +303,7 @@ bool CPackFile::OpenEntry(const std::string& requested, const TPackPtr& pack, co
         if (!holder)
             return false;
     }
-    if (!OpenStream(archive))
+    if (!OpenStream(archive, true))
         return false;
     if (CFile::Seek(static_cast<int64_t>(entry.offset), 0) != 0) {
         CFile::Close();
@@ -243,11 +315,11 @@ bool CPackFile::OpenEntry(const std::string& requested, const TPackPtr& pack, co
     return true;
 }
 
-bool CPackFile::TryPack(const std::string& requested, const TPackPtr& pack, const std::string& name) {
+bool CPackFile::TryPack(const std::string& requested, const TPackPtr& pack, std::string_view name) {
     if (!pack)
         return false;
-    auto it = pack->m_index.find(name);
-    return it != pack->m_index.end() && OpenEntry(requested, pack, it->second);
+    const CPackDescription::SEntry* entry = pack->FindEntry(name);
+    return entry && OpenEntry(requested, pack, *entry);
 }
 
 bool CPackFile::OpenPackEntry(const TPackPtr& pack, const std::string& name) {

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace orvinta {
@@ -36,7 +36,7 @@ public:
         const std::string& GetPath() const { return m_path; }
         bool IsScrambled() const { return m_scrambled; }
         const TPackKey& GetKey() const { return m_key; }
-        size_t GetEntryCount() const { return m_index.size(); }
+        size_t GetEntryCount() const { return m_count; }
         // The entry with exactly this name (case-sensitive, '\\' separators).
         std::optional<CFileInfo> Find(const std::string& name) const;
         std::vector<std::string> GetNames() const;
@@ -48,10 +48,32 @@ public:
             uint32_t length;
             uint32_t archive; // index into m_archives
         };
+        // Entries in index order; names are views into m_nameBytes or into a patch part's bytes (kept alive in
+        // m_parts), so loading an index allocates nothing per entry.
+        struct SNamedEntry {
+            const char* name;
+            uint32_t nameLength;
+            SEntry entry;
+        };
+        // Open-addressing table over m_entries: a slot holds the name hash and entry number + 1 (0 = free).
+        struct SSlot {
+            uint32_t hash = 0;
+            uint32_t entry = 0;
+        };
+        const SEntry* FindEntry(std::string_view name) const;
+        // Indexes m_entries[from...] (appended in index order) in the table; later duplicates win.
+        void IndexEntries(size_t from);
+        void Rehash(size_t capacity);
+        // Slot for `name`: the matching one, or the free one where it would go.
+        size_t Probe(std::string_view name, uint32_t hash) const;
         std::string m_path;
         int m_reserved = 0;
         std::vector<std::string> m_archives; // [0] is m_path, then the patch parts merged in
-        std::unordered_map<std::string, SEntry> m_index;
+        std::vector<SNamedEntry> m_entries;
+        std::vector<SSlot> m_slots;
+        size_t m_count = 0;
+        std::vector<uint8_t> m_nameBytes;
+        std::vector<std::shared_ptr<const CPackDescription>> m_parts;
         bool m_scrambled = false;
         TPackKey m_key{};
     };
@@ -102,7 +124,7 @@ protected:
 
 private:
     bool OpenEntry(const std::string& requested, const TPackPtr& pack, const CPackDescription::SEntry& entry);
-    bool TryPack(const std::string& requested, const TPackPtr& pack, const std::string& name);
+    bool TryPack(const std::string& requested, const TPackPtr& pack, std::string_view name);
 
     CFileInfo m_info;
     TPackPtr m_pack;

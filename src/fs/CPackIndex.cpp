@@ -50,6 +50,20 @@ public:
         m_pos = keep;
         return ok;
     }
+    // A string as a view into the data.
+    bool View(std::string_view& value) {
+        uint32_t length = 0;
+        size_t keep = m_pos;
+        if (!U32(length))
+            return false;
+        if (length > Remaining()) {
+            m_pos = keep;
+            return false;
+        }
+        value = std::string_view(reinterpret_cast<const char*>(m_data + m_pos), length);
+        m_pos += length;
+        return true;
+    }
     // A string is a 32-bit length and that many bytes; the length is checked against the data before copying.
     bool String(std::string* value) {
         uint32_t length = 0;
@@ -72,9 +86,9 @@ private:
     size_t m_pos = 0;
 };
 
-struct SFrame {
-    uint64_t start = 0;
-    uint64_t end = 0; // inline layout only
+// A frame's id map: (id, absolute position) pairs. Parsing reuses one of these per object, so reading an index
+// allocates nothing per entry.
+struct SIdMap {
     std::vector<std::pair<uint32_t, uint64_t>> ids;
 
     bool Find(uint32_t id, uint64_t& pos) const {
@@ -88,115 +102,122 @@ struct SFrame {
 };
 
 // Reads `count` pairs (id, position + base); the count is first checked against the bytes left.
-bool ReadIdMap(CIndexReader& in, SFrame& frame, uint64_t base) {
+bool ReadIdMap(CIndexReader& in, SIdMap& map, uint64_t base) {
     uint32_t count = 0;
     if (!in.U32(count) || count > in.Remaining() / 8)
         return false;
-    frame.ids.reserve(count);
+    map.ids.clear();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0, pos = 0;
         in.U32(id);
         in.U32(pos);
-        frame.ids.emplace_back(id, base + pos);
+        map.ids.emplace_back(id, base + pos);
     }
     return true;
 }
 
-// Reads the fields of a nested CFileInfo whose id map is `frame`; absent fields keep their zero defaults.
-void ReadFileInfo(CIndexReader& in, const SFrame& frame, SPackIndexEntry& entry) {
+// Reads the fields of a nested CFileInfo; absent fields keep their zero defaults.
+void ReadFileInfo(CIndexReader& in, const SIdMap& map, uint32_t& offset, uint32_t& length) {
     uint64_t pos = 0;
-    if (frame.Find(kIdPath, pos)) {
+    if (map.Find(kIdPath, pos)) {
         in.MoveTo(pos);
         in.String(nullptr); // the archive path is replaced by the path of the archive being loaded
     }
-    if (frame.Find(kIdOffset, pos)) {
+    if (map.Find(kIdOffset, pos)) {
         in.MoveTo(pos);
-        in.U32(entry.offset);
+        in.U32(offset);
     }
-    if (frame.Find(kIdLength, pos)) {
+    if (map.Find(kIdLength, pos)) {
         in.MoveTo(pos);
-        in.U32(entry.length);
+        in.U32(length);
     }
 }
 
-std::vector<SPackIndexEntry> ParseInline(const SPackVersion& version, CIndexReader& in) {
-    std::vector<SPackIndexEntry> entries;
-    SFrame root;
+void ParseInline(const SPackVersion& version, CIndexReader& in, const TPackIndexVisitor& visit) {
+    SIdMap map;
     uint64_t pos = 0;
     uint32_t count = 0;
-    if (!ReadIdMap(in, root, 0) || !root.Find(kIdEntries, pos))
-        return entries;
+    if (!ReadIdMap(in, map, 0) || !map.Find(kIdEntries, pos))
+        return;
     in.MoveTo(pos);
     if (!in.U32(count))
-        return entries;
-    // Each entry takes at least 8 bytes, so the data bounds the list whatever the count says.
-    entries.reserve(std::min<size_t>(count, in.Remaining() / 8));
+        return;
+    // Every entry moves the position forward by at least 8 bytes, so the data bounds the list.
     for (uint32_t i = 0; i < count; ++i) {
-        SPackIndexEntry entry;
-        if (!in.String(&entry.name))
+        std::string_view name;
+        uint32_t offset = 0, length = 0;
+        if (!in.View(name))
             break;
         if (version.plainPairs) {
-            in.U32(entry.offset);
-            in.U32(entry.length);
+            in.U32(offset);
+            in.U32(length);
         } else {
             uint32_t end = 0;
             if (!in.U32(end))
                 break;
-            SFrame frame;
             uint64_t base = in.Position();
-            if (!ReadIdMap(in, frame, base))
+            if (!ReadIdMap(in, map, base))
                 break;
-            ReadFileInfo(in, frame, entry);
+            ReadFileInfo(in, map, offset, length);
             in.MoveTo(base + end);
         }
-        entries.push_back(std::move(entry));
+        visit(name, offset, length);
     }
-    return entries;
 }
 
-std::vector<SPackIndexEntry> ParseKeyed(CIndexReader& in) {
-    std::vector<SPackIndexEntry> entries;
+void ParseKeyed(CIndexReader& in, const TPackIndexVisitor& visit) {
     uint32_t tablePos = 0;
     if (in.Size() < 4 || !in.U32At(in.Size() - 4, tablePos) || tablePos > in.Size() - 4)
-        return entries;
+        return;
     CIndexReader table = in;
     table.MoveTo(tablePos);
     uint32_t frameCount = 0;
     // The frame table ends where the trailing position starts; every frame needs at least 8 bytes of it.
     size_t tableBytes = in.Size() - 4 - tablePos;
-    if (tableBytes < 4 || !table.U32(frameCount) || frameCount > (tableBytes - 4) / 8)
-        return entries;
-    std::vector<SFrame> frames(frameCount);
+    if (tableBytes < 4 || !table.U32(frameCount) || frameCount > (tableBytes - 4) / 8 || frameCount == 0)
+        return;
+    struct SFrameRef {
+        uint32_t start;
+        uint32_t tableAt; // position of the frame's id count in the table
+    };
+    std::vector<SFrameRef> frames(frameCount);
     for (auto& frame : frames) {
-        uint32_t start = 0;
-        table.U32(start);
-        frame.start = start;
-        if (!ReadIdMap(table, frame, 0))
-            return entries;
+        uint32_t idCount = 0;
+        table.U32(frame.start);
+        frame.tableAt = static_cast<uint32_t>(table.Position());
+        if (!table.U32(idCount) || idCount > table.Remaining() / 8)
+            return;
+        table.MoveTo(table.Position() + uint64_t(idCount) * 8);
     }
-    std::stable_sort(frames.begin(), frames.end(), [](const SFrame& a, const SFrame& b) { return a.start < b.start; });
-    if (frames.empty())
-        return entries;
+    // Frames are stored as their objects finished (root last); reading enters them in stream order.
+    auto byStart = [](const SFrameRef& a, const SFrameRef& b) { return a.start < b.start; };
+    if (std::is_sorted(frames.begin(), frames.end() - 1, byStart) && frames.back().start <= frames.front().start)
+        std::rotate(frames.begin(), frames.end() - 1, frames.end()); // the usual order: root last
+    else if (!std::is_sorted(frames.begin(), frames.end(), byStart))
+        std::stable_sort(frames.begin(), frames.end(), byStart);
+    SIdMap map;
     uint64_t pos = 0;
     uint32_t count = 0;
-    if (!frames[0].Find(kIdEntries, pos))
-        return entries;
+    table.MoveTo(frames[0].tableAt);
+    if (!ReadIdMap(table, map, 0) || !map.Find(kIdEntries, pos))
+        return;
     in.MoveTo(pos);
     if (!in.U32(count))
-        return entries;
+        return;
     // Every entry enters the next not-yet-entered frame, so the frame table bounds the list.
     size_t next = 1;
-    entries.reserve(std::min<size_t>(count, frames.size() - 1));
     for (uint32_t i = 0; i < count && next < frames.size(); ++i) {
-        SPackIndexEntry entry;
-        if (!in.String(&entry.name))
+        std::string_view name;
+        uint32_t offset = 0, length = 0;
+        if (!in.View(name))
             break;
-        const SFrame& frame = frames[next++];
+        const SFrameRef& frame = frames[next++];
+        table.MoveTo(frame.tableAt);
+        ReadIdMap(table, map, 0);
         in.MoveTo(frame.start);
-        ReadFileInfo(in, frame, entry);
-        entries.push_back(std::move(entry));
+        ReadFileInfo(in, map, offset, length);
+        visit(name, offset, length);
     }
-    return entries;
 }
 
 class CIndexWriter {
@@ -296,11 +317,22 @@ TPackKey ComputeContentKey(const uint8_t* index, size_t n) {
     return key;
 }
 
-std::vector<SPackIndexEntry> ParsePackIndex(const SPackVersion& version, const uint8_t* data, size_t size) {
+void ParsePackIndex(const SPackVersion& version, const uint8_t* data, size_t size, const TPackIndexVisitor& visit) {
     CIndexReader in(data, size);
     if (version.fixedRecords)
-        return {};
-    return version.keyed ? ParseKeyed(in) : ParseInline(version, in);
+        return;
+    if (version.keyed)
+        ParseKeyed(in, visit);
+    else
+        ParseInline(version, in, visit);
+}
+
+std::vector<SPackIndexEntry> ParsePackIndex(const SPackVersion& version, const uint8_t* data, size_t size) {
+    std::vector<SPackIndexEntry> entries;
+    ParsePackIndex(version, data, size, [&](std::string_view name, uint32_t offset, uint32_t length) {
+        entries.push_back({std::string(name), offset, length});
+    });
+    return entries;
 }
 
 std::vector<uint8_t> WritePackIndex(const SPackVersion& version, const std::vector<SPackIndexEntry>& entries,
@@ -337,6 +369,10 @@ std::vector<uint8_t> WritePackIndex(const SPackVersion& version, const std::vect
         return std::move(out.Bytes());
     }
     // Keyed layout: values, then the frames in the order their objects finished (children first, root last).
+    struct SFrame {
+        uint64_t start = 0;
+        std::vector<std::pair<uint32_t, uint64_t>> ids;
+    };
     std::vector<SFrame> finished;
     finished.reserve(entries.size() + 1);
     SFrame root;

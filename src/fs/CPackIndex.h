@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,14 @@ struct SPackIndexEntry {
     uint32_t offset = 0;
     uint32_t length = 0;
 };
+
+// Receives each entry of an index in stream order; `name` points into the index data.
+using TPackIndexVisitor = std::function<void(std::string_view name, uint32_t offset, uint32_t length)>;
+
+// Parses the descrambled index of a version '1'..'9' archive, without copying names. Values missing from a short
+// index read as zero or empty; the list ends where the data can hold no further entry, whatever count the index
+// claims.
+void ParsePackIndex(const SPackVersion& version, const uint8_t* data, size_t size, const TPackIndexVisitor& visit);
 
 // Parses the descrambled index of a version '1'..'9' archive. Values missing from a short index read as zero or
 // empty; the list ends where the data can hold no further entry, whatever count the index claims.

@@ -1,5 +1,7 @@
 #include "fs/HostPath.h"
 
+#include "encoding/Encoding.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -27,11 +29,14 @@ std::string Fold(std::string_view name) {
     return folded;
 }
 
-// The one place where a path component leaves the game's encoding. Shift_JIS (and EUC-JP) names pass through
-// unchanged until the converter of the encoding library is available; UTF-8 names need nothing.
+// The one place where a path component leaves the game's encoding: host file names are UTF-8.
 std::string ComponentToUtf8(std::string_view component, ETextMode mode) {
-    (void)mode;
-    return std::string(component);
+    bool ascii = std::all_of(component.begin(), component.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii || mode == Utf8)
+        return std::string(component);
+    if (mode == Sjis)
+        return SjisToUtf8(component);
+    return TranslateEncoding(component, EncodingEucJp, EncodingUtf8);
 }
 
 struct SListing {

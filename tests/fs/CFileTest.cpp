@@ -65,11 +65,20 @@ TEST_F(CLooseFileTest, ClonesShareTheStreamAndTheLastOneClosesIt) {
     EXPECT_EQ(copy->Close(), 0);
 }
 
-TEST(HostPath, ConvertsSeparatorsButNotTrailBytes) {
+TEST(HostPath, ConvertsSeparatorsAndEncodingButNotTrailBytes) {
     EXPECT_EQ(ToHostPath("a\\b/c.png", Utf8), "a/b/c.png");
-    // 0x95 0x5C is one Shift_JIS character: its '\\' byte stays in the name.
-    EXPECT_EQ(ToHostPath("bg\\\x95\x5C\\a", Sjis), "bg/\x95\x5C/a");
-    EXPECT_EQ(ToHostPath("\x95", Sjis), "\x95"); // a lead byte at the end does not run past the string
+    // Shift_JIS 0x95 0x5C is one character (U+8868, UTF-8 E8 A1 A8; bytes from Python's cp932 codec): its
+    // '\\' byte is part of the name, not a separator.
+    EXPECT_EQ(ToHostPath("bg\\\x95\x5C.png\\a", Sjis), "bg/\xE8\xA1\xA8.png/a");
+    EXPECT_EQ(ToHostPath("\x95", Sjis).find('\\'), std::string::npos); // a lone lead byte stays inside the string
+}
+
+TEST_F(CLooseFileTest, ShiftJisGamePathsOpenUtf8FileNames) {
+    WriteLoose("\xE8\xA1\xA8/\xE3\x82\xBD.txt", Bytes("so")); // 表/ソ.txt; ソ is 0x83 0x5C in Shift_JIS
+    CFile file;
+    file.SetEncoding(Sjis);
+    ASSERT_FALSE(file.Open("\x95\x5C\\\x83\x5C.TXT"));
+    EXPECT_EQ(ReadRest(file), Bytes("so"));
 }
 
 } // namespace

@@ -57,33 +57,80 @@ template <typename T> bool Store(T& member, const T& value) {
 
 } // namespace
 
-void CDisplayObject::SetLeft(float v) { if (Store(m_left, v)) MarkDirty(kDirtyPosition); }
-void CDisplayObject::SetTop(float v) { if (Store(m_top, v)) MarkDirty(kDirtyPosition); }
-void CDisplayObject::SetAlpha(float v) { if (Store(m_alpha, v)) MarkDirty(kDirtyAlpha); }
-void CDisplayObject::SetAnchorX(float v) { if (Store(m_anchorX, v)) MarkDirty(kDirtyPosition); }
-void CDisplayObject::SetAnchorY(float v) { if (Store(m_anchorY, v)) MarkDirty(kDirtyPosition); }
-void CDisplayObject::SetXScale(float v) { if (Store(m_xScale, v)) MarkDirty(kDirtyTransform); }
-void CDisplayObject::SetYScale(float v) { if (Store(m_yScale, v)) MarkDirty(kDirtyTransform); }
+void CDisplayObject::SetLeft(float v) {
+    if (Store(m_left, v))
+        MarkDirty(kDirtyPosition);
+}
+void CDisplayObject::SetTop(float v) {
+    if (Store(m_top, v))
+        MarkDirty(kDirtyPosition);
+}
+void CDisplayObject::SetAlpha(float v) {
+    if (Store(m_alpha, v))
+        MarkDirty(kDirtyAlpha);
+}
+void CDisplayObject::SetAnchorX(float v) {
+    if (Store(m_anchorX, v))
+        MarkDirty(kDirtyPosition);
+}
+void CDisplayObject::SetAnchorY(float v) {
+    if (Store(m_anchorY, v))
+        MarkDirty(kDirtyPosition);
+}
+void CDisplayObject::SetXScale(float v) {
+    if (Store(m_xScale, v))
+        MarkDirty(kDirtyTransform);
+}
+void CDisplayObject::SetYScale(float v) {
+    if (Store(m_yScale, v))
+        MarkDirty(kDirtyTransform);
+}
 void CDisplayObject::SetRotate(float v) {
     // std::fmod keeps the sign of v and truncates the quotient toward zero.
     float r = std::isfinite(v) ? std::fmod(v, 360.0f) : 0.0f;
-    if (Store(m_rotate, r)) MarkDirty(kDirtyTransform);
+    if (Store(m_rotate, r))
+        MarkDirty(kDirtyTransform);
 }
-void CDisplayObject::SetReverseX(bool v) { if (Store(m_reverseX, v)) MarkDirty(kDirtyTransform); }
-void CDisplayObject::SetReverseY(bool v) { if (Store(m_reverseY, v)) MarkDirty(kDirtyTransform); }
-void CDisplayObject::SetClip(const TRect<float>& v) { if (Store(m_clip, v)) MarkDirty(kDirtyAppearance); }
+void CDisplayObject::SetReverseX(bool v) {
+    if (Store(m_reverseX, v))
+        MarkDirty(kDirtyTransform);
+}
+void CDisplayObject::SetReverseY(bool v) {
+    if (Store(m_reverseY, v))
+        MarkDirty(kDirtyTransform);
+}
+void CDisplayObject::SetClip(const TRect<float>& v) {
+    if (Store(m_clip, v))
+        MarkDirty(kDirtyAppearance);
+}
 void CDisplayObject::SetLayerMode(int v) {
     if (Store(m_layerMode, v))
         MarkDirty(v == kLayerModeColorKey ? (kDirtyLayerMode | kDirtyColorKey) : kDirtyLayerMode);
 }
-void CDisplayObject::SetNegative(bool v) { if (Store(m_negative, v)) MarkDirty(kDirtyAppearance); }
-void CDisplayObject::SetGrayscale(bool v) { if (Store(m_grayscale, v)) MarkDirty(kDirtyAppearance); }
-void CDisplayObject::SetColorMultiply(uint32_t rgb) { if (Store(m_colorMultiply, rgb)) MarkDirty(kDirtyAppearance); }
-void CDisplayObject::SetShader(const std::string& v) { if (Store(m_shader, v)) MarkDirty(kDirtyAppearance); }
-void CDisplayObject::SetShaderConstants(const TShaderConstants& v) {
-    if (Store(m_shaderConstants, v)) MarkDirty(kDirtyAppearance);
+void CDisplayObject::SetNegative(bool v) {
+    if (Store(m_negative, v))
+        MarkDirty(kDirtyAppearance);
 }
-void CDisplayObject::SetVisible(bool v) { if (Store(m_visible, v)) MarkDirty(kDirtyVisible); }
+void CDisplayObject::SetGrayscale(bool v) {
+    if (Store(m_grayscale, v))
+        MarkDirty(kDirtyAppearance);
+}
+void CDisplayObject::SetColorMultiply(uint32_t rgb) {
+    if (Store(m_colorMultiply, rgb))
+        MarkDirty(kDirtyAppearance);
+}
+void CDisplayObject::SetShader(const std::string& v) {
+    if (Store(m_shader, v))
+        MarkDirty(kDirtyAppearance);
+}
+void CDisplayObject::SetShaderConstants(const TShaderConstants& v) {
+    if (Store(m_shaderConstants, v))
+        MarkDirty(kDirtyAppearance);
+}
+void CDisplayObject::SetVisible(bool v) {
+    if (Store(m_visible, v))
+        MarkDirty(kDirtyVisible);
+}
 
 void CDisplayObject::AddDirty(int bits) {
     if (bits != 0)
@@ -162,8 +209,8 @@ void CDisplayObject::AppendOutline(std::vector<TPolygon>& list, const CMatrix2D&
     CMatrix2D m = matrix;
     if (!matrixIsFinal)
         ApplyLocalTransform(m);
-    list.push_back({m.Transform({0, 0}), m.Transform({w - 1, 0}), m.Transform({w - 1, h - 1}),
-                    m.Transform({0, h - 1})});
+    list.push_back(
+        {m.Transform({0, 0}), m.Transform({w - 1, 0}), m.Transform({w - 1, h - 1}), m.Transform({0, h - 1})});
 }
 
 } // namespace orvinta

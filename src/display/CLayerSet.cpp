@@ -10,7 +10,9 @@ namespace orvinta {
 
 namespace {
 
-CLayerSet* AsSet(const std::shared_ptr<ILayer>& layer) { return dynamic_cast<CLayerSet*>(layer.get()); }
+CLayerSet* AsSet(const std::shared_ptr<ILayer>& layer) {
+    return dynamic_cast<CLayerSet*>(layer.get());
+}
 
 // Restores the renderer's target and fresh flag when drawing into an off-screen surface ends.
 class CRenderTargetScope {
@@ -320,7 +322,9 @@ void CLayerSet::RedrawIntermediate(int page, const std::shared_ptr<ILayer>& targ
 
 // ---- pages ----
 
-std::shared_ptr<IDisplayObject> CLayerSet::GetForeObject() const { return m_pageObjects[m_foreObjectPage]; }
+std::shared_ptr<IDisplayObject> CLayerSet::GetForeObject() const {
+    return m_pageObjects[m_foreObjectPage];
+}
 
 std::shared_ptr<IDisplayObject> CLayerSet::GetBackObject() {
     if (m_foreObjectPage == m_backObjectPage && HasBackPage()) {
@@ -364,7 +368,8 @@ std::shared_ptr<ILayer> CLayerSet::Find(std::string_view path) const {
 bool CLayerSet::SetChild(std::string_view path, std::shared_ptr<ILayer> layer) {
     // Refuse over-deep paths before creating any container on the way.
     int segments = 1;
-    for (TLayerPathSplit s = SplitLayerPath(path, m_textEncoding); s.hasDot; s = SplitLayerPath(s.rest, m_textEncoding)) {
+    for (TLayerPathSplit s = SplitLayerPath(path, m_textEncoding); s.hasDot;
+         s = SplitLayerPath(s.rest, m_textEncoding)) {
         if (++segments > kMaxDepth)
             return false;
     }
@@ -550,27 +555,63 @@ void CLayerSet::MarkDrawn() {
 
 // ---- property setters: back page object and, when different, the fore one ----
 
-void CLayerSet::SetLeft(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetLeft(v); }); }
-void CLayerSet::SetTop(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetTop(v); }); }
-void CLayerSet::SetAlpha(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetAlpha(v); }); }
-void CLayerSet::SetAnchorX(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetAnchorX(v); }); }
-void CLayerSet::SetAnchorY(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetAnchorY(v); }); }
-void CLayerSet::SetXScale(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetXScale(v); }); }
-void CLayerSet::SetYScale(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetYScale(v); }); }
-void CLayerSet::SetRotate(float v) { ForBothObjects([v](IDisplayObject& o) { o.SetRotate(v); }); }
-void CLayerSet::SetReverseX(bool v) { ForBothObjects([v](IDisplayObject& o) { o.SetReverseX(v); }); }
-void CLayerSet::SetReverseY(bool v) { ForBothObjects([v](IDisplayObject& o) { o.SetReverseY(v); }); }
-void CLayerSet::SetClip(const TRect<float>& v) { ForBothObjects([&v](IDisplayObject& o) { o.SetClip(v); }); }
-void CLayerSet::SetLayerMode(int v) { ForBothObjects([v](IDisplayObject& o) { o.SetLayerMode(v); }); }
-void CLayerSet::SetNegative(bool v) { ForBothObjects([v](IDisplayObject& o) { o.SetNegative(v); }); }
-void CLayerSet::SetGrayscale(bool v) { ForBothObjects([v](IDisplayObject& o) { o.SetGrayscale(v); }); }
-void CLayerSet::SetColorMultiply(uint32_t v) { ForBothObjects([v](IDisplayObject& o) { o.SetColorMultiply(v); }); }
-void CLayerSet::SetShader(const std::string& v) { ForBothObjects([&v](IDisplayObject& o) { o.SetShader(v); }); }
+void CLayerSet::SetLeft(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetLeft(v); });
+}
+void CLayerSet::SetTop(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetTop(v); });
+}
+void CLayerSet::SetAlpha(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetAlpha(v); });
+}
+void CLayerSet::SetAnchorX(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetAnchorX(v); });
+}
+void CLayerSet::SetAnchorY(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetAnchorY(v); });
+}
+void CLayerSet::SetXScale(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetXScale(v); });
+}
+void CLayerSet::SetYScale(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetYScale(v); });
+}
+void CLayerSet::SetRotate(float v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetRotate(v); });
+}
+void CLayerSet::SetReverseX(bool v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetReverseX(v); });
+}
+void CLayerSet::SetReverseY(bool v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetReverseY(v); });
+}
+void CLayerSet::SetClip(const TRect<float>& v) {
+    ForBothObjects([&v](IDisplayObject& o) { o.SetClip(v); });
+}
+void CLayerSet::SetLayerMode(int v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetLayerMode(v); });
+}
+void CLayerSet::SetNegative(bool v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetNegative(v); });
+}
+void CLayerSet::SetGrayscale(bool v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetGrayscale(v); });
+}
+void CLayerSet::SetColorMultiply(uint32_t v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetColorMultiply(v); });
+}
+void CLayerSet::SetShader(const std::string& v) {
+    ForBothObjects([&v](IDisplayObject& o) { o.SetShader(v); });
+}
 void CLayerSet::SetShaderConstants(const TShaderConstants& v) {
     ForBothObjects([&v](IDisplayObject& o) { o.SetShaderConstants(v); });
 }
-void CLayerSet::SetVisible(bool v) { ForBothObjects([v](IDisplayObject& o) { o.SetVisible(v); }); }
-void CLayerSet::AddDirty(int bits) { ForBothObjects([bits](IDisplayObject& o) { o.AddDirty(bits); }); }
+void CLayerSet::SetVisible(bool v) {
+    ForBothObjects([v](IDisplayObject& o) { o.SetVisible(v); });
+}
+void CLayerSet::AddDirty(int bits) {
+    ForBothObjects([bits](IDisplayObject& o) { o.AddDirty(bits); });
+}
 
 // ---- ILayer forwarding ----
 

@@ -212,10 +212,10 @@ private:
         bool m_old;
     };
 
-    const IDisplayObject* Page() const { return m_pageObjects[m_useBackPage ? m_backObjectPage : m_foreObjectPage].get(); }
-    const ILayer* Content() const {
-        return m_pageContent[m_useBackPage ? m_backObjectPage : m_foreObjectPage].get();
+    const IDisplayObject* Page() const {
+        return m_pageObjects[m_useBackPage ? m_backObjectPage : m_foreObjectPage].get();
     }
+    const ILayer* Content() const { return m_pageContent[m_useBackPage ? m_backObjectPage : m_foreObjectPage].get(); }
     const TChildMap& PageChildren() const { return m_pageChildren[m_useBackPage ? m_backChildPage : m_foreChildPage]; }
     void SeparateChildMaps();
     bool SetChildAt(std::string_view path, std::shared_ptr<ILayer> layer, int depth);

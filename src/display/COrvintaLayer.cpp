@@ -22,9 +22,13 @@ void COrvintaLayer::DrawBackPage(const CMatrix2D& matrix, float alpha) {
     CLayerSet::DrawBackPage(matrix, alpha);
 }
 
-bool COrvintaLayer::IsTreeDirty(bool backPage) const { return m_video || CLayerSet::IsTreeDirty(backPage); }
+bool COrvintaLayer::IsTreeDirty(bool backPage) const {
+    return m_video || CLayerSet::IsTreeDirty(backPage);
+}
 
-bool COrvintaLayer::IsChangedSinceDraw() const { return m_video || CLayerSet::IsChangedSinceDraw(); }
+bool COrvintaLayer::IsChangedSinceDraw() const {
+    return m_video || CLayerSet::IsChangedSinceDraw();
+}
 
 void COrvintaLayer::SetVideo(std::shared_ptr<ILayerVideo> video) {
     if (video != m_video) {

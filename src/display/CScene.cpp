@@ -12,9 +12,8 @@ CScene::CScene(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<COrv
     : m_renderer(std::move(renderer)), m_root(std::move(root)) {}
 
 void CScene::InstallLayerFactory(CSoftwareRenderer& renderer, std::shared_ptr<const IPointerInput> pointer) {
-    renderer.SetLayerFactory([pointer](IGraphicsRenderer& r) -> std::shared_ptr<ILayer> {
-        return std::make_shared<CLayer>(&r, pointer);
-    });
+    renderer.SetLayerFactory(
+        [pointer](IGraphicsRenderer& r) -> std::shared_ptr<ILayer> { return std::make_shared<CLayer>(&r, pointer); });
 }
 
 void CScene::SetScreenMatrix(const CMatrix2D& matrix) {
@@ -33,7 +32,8 @@ void CScene::AddObject(ERegistry registry, std::shared_ptr<IDisplayObject> objec
 
 void CScene::RemoveObject(ERegistry registry, const IDisplayObject* object) {
     auto& entries = m_registries[registry];
-    auto it = std::remove_if(entries.begin(), entries.end(), [object](const TEntry& e) { return e.object.get() == object; });
+    auto it =
+        std::remove_if(entries.begin(), entries.end(), [object](const TEntry& e) { return e.object.get() == object; });
     if (it != entries.end()) {
         entries.erase(it, entries.end());
         m_forceRedraw = true;

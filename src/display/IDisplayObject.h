@@ -25,8 +25,13 @@ enum EDirty : int {
     kDirtyInitial = 0x05,    // a new object
 };
 
-enum ELayerMode : int { kLayerModeNormal = 0, kLayerModeAdd = 1, kLayerModeMultiply = 2, kLayerModeColorKey = 3,
-                        kLayerModeScreen = 4 };
+enum ELayerMode : int {
+    kLayerModeNormal = 0,
+    kLayerModeAdd = 1,
+    kLayerModeMultiply = 2,
+    kLayerModeColorKey = 3,
+    kLayerModeScreen = 4
+};
 
 using TShaderConstants = std::vector<std::pair<std::string, std::vector<float>>>;
 using TPolygon = std::vector<TPoint<float>>;

@@ -34,10 +34,10 @@ TEST(LayerHitTest, AlphaThresholdAndEdges) {
         int threshold;
         bool hit;
     } cases[] = {
-        {11, 20, 128, false}, {12, 20, 128, true}, {11, 20, 127, true},
-        {13, 20, 0, true},    {13, 20, 1, false},  {10, 21, 255, true},
-        {14, 20, 0, false}, // the pixel right of the last column (lx = width)
-        {9.4f, 20, 0, false}, {10, 22, 0, false}, {9.5f, 20, 0, true}, // (x + 0.5) maps to the pixel
+        {11, 20, 128, false}, {12, 20, 128, true}, {11, 20, 127, true}, {13, 20, 0, true},
+        {13, 20, 1, false},   {10, 21, 255, true}, {14, 20, 0, false},  // the pixel right of the last column (lx =
+                                                                        // width)
+        {9.4f, 20, 0, false}, {10, 22, 0, false},  {9.5f, 20, 0, true}, // (x + 0.5) maps to the pixel
     };
     for (const TCase& c : cases) {
         f.At(c.x, c.y);
@@ -122,7 +122,7 @@ TEST(LayerEvents, DraggingFollowsThePointerInsideTheAreaAndEndsOnRelease) {
         f.layer->Update(CMatrix2D(), 1.0f);
         f.layer->CommitDirty();
     };
-    frame(5, 5, true, true, false);  // press inside: drag starts
+    frame(5, 5, true, true, false);   // press inside: drag starts
     frame(25, 9, false, true, false); // moves by (20, 4); y clamped to 5
     EXPECT_FLOAT_EQ(f.layer->GetLeft(), 20);
     EXPECT_FLOAT_EQ(f.layer->GetTop(), 4);
@@ -164,7 +164,7 @@ TEST(LayerMask, AcceptedOnlyForSameSizedGreyMasksOnColourSurfaces) {
         int surfaceFormat, maskFormat, maskWidth;
         bool accepted;
     } cases[] = {
-        {kFormatBgra, kFormatGrey8, 4, true}, {kFormatBgrx, kFormatGrey8, 4, true},
+        {kFormatBgra, kFormatGrey8, 4, true},   {kFormatBgrx, kFormatGrey8, 4, true},
         {kFormatGrey8, kFormatGrey8, 4, false}, {kFormatBgra, kFormatBgra, 4, false},
         {kFormatBgra, kFormatGrey8, 5, false},
     };

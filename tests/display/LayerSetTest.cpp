@@ -11,7 +11,9 @@ namespace {
 
 using test::CRecordingLayer;
 
-std::shared_ptr<COrvintaLayer> NewRoot(ETextMode mode = Sjis) { return std::make_shared<COrvintaLayer>(nullptr, mode); }
+std::shared_ptr<COrvintaLayer> NewRoot(ETextMode mode = Sjis) {
+    return std::make_shared<COrvintaLayer>(nullptr, mode);
+}
 
 std::vector<std::string> Ids(const CLayerSet::TChildMap& m) {
     std::vector<std::string> out;

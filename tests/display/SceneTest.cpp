@@ -70,7 +70,7 @@ TEST(SceneIdle, SkippingUnchangedFramesIsPixelIdenticalToDrawingEveryFrame) {
     };
     std::function<void(TSceneRig&, TState&)> steps[30];
     steps[0] = build;
-    steps[3] = [](TSceneRig&, TState& s) { s.sprite->SetLeft(50); }; // over the bare part
+    steps[3] = [](TSceneRig&, TState& s) { s.sprite->SetLeft(50); };    // over the bare part
     steps[5] = [](TSceneRig&, TState& s) { s.hidden->SetAlpha(0.3f); }; // invisible: no visible change
     steps[7] = [](TSceneRig&, TState& s) { s.hidden->SetVisible(true); };
     steps[9] = [](TSceneRig&, TState& s) { s.member->SetAlpha(0.25f); }; // inside the intermediate group
@@ -104,7 +104,8 @@ TEST(SceneIdle, SkippingUnchangedFramesIsPixelIdenticalToDrawingEveryFrame) {
         const CSurface* y = idle.window.GetImage();
         ASSERT_TRUE(x && y);
         for (int row = 0; row < x->GetHeight(); ++row)
-            ASSERT_EQ(0, std::memcmp(x->GetRow(row), y->GetRow(row), x->GetPitch())) << "frame " << frame << " row " << row;
+            ASSERT_EQ(0, std::memcmp(x->GetRow(row), y->GetRow(row), x->GetPitch()))
+                << "frame " << frame << " row " << row;
     }
     EXPECT_EQ(every.window.GetPresentCount(), 30);
     // Warm-up frames plus at most one frame per change.

@@ -1,9 +1,10 @@
 #include "app/Boot.h"
 
 #include "app/CCommandLine.h"
-#include "app/RunMainWindow.h"
+#include "encoding/Encoding.h"
+#include "fs/COrvintaPackFile.h"
+#include "fs/HostPath.h"
 #include "platform/CInstanceLock.h"
-#include "platform/SystemText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,22 +24,25 @@ namespace {
 // 起動エラー
 constexpr std::string_view kCaption = "\213N\223\256\203G\203\211\201[";
 // ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。
-constexpr std::string_view kWindowFailure = "\203E\203B\203\223\203h\203E\202\314\220\266\220\254\202\311\216\270\224s\202\265\202\334\202\265\202\275\201B\n\203f\203X\203N\203g\203b\203v\211\360\221\234\223x\202\252\222\341\202\267\202\254\202\351\202\261\202\306\202\252\214\264\210\366\202\314\211\302\224\\\220\253\202\252\202\240\202\350\202\334\202\267\201B";
-// 起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: 
-constexpr std::string_view kReportHead = "\213N\223\256\203X\203N\203\212\203v\203g\202\314\223\307\202\335\215\236\202\335\202\311\216\270\224s\202\265\202\334\202\265\202\275\201B\n\n\203p\203b\203N\203t\203@\203C\203\213\203p\203X: ";
-// \nパッチファイル状況: 
+constexpr std::string_view kWindowFailure =
+    "\203E\203B\203\223\203h\203E\202\314\220\266\220\254\202\311\216\270\224s\202\265\202\334\202\265\202\275\201B\n"
+    "\203f\203X\203N\203g\203b\203v\211\360\221\234\223x\202\252\222\341\202\267\202\254\202\351\202\261\202\306\202"
+    "\252\214\264\210\366\202\314\211\302\224\\\220\253\202\252\202\240\202\350\202\334\202\267\201B";
+// 起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス:
+constexpr std::string_view kReportHead =
+    "\213N\223\256\203X\203N\203\212\203v\203g\202\314\223\307\202\335\215\236\202\335\202\311\216\270\224s\202\265\202"
+    "\334\202\265\202\275\201B\n\n\203p\203b\203N\203t\203@\203C\203\213\203p\203X: ";
+// \nパッチファイル状況:
 constexpr std::string_view kReportPatches = "\n\203p\203b\203`\203t\203@\203C\203\213\217\363\213\265: ";
-// \nホームディレクトリ: 
+// \nホームディレクトリ:
 constexpr std::string_view kReportHome = "\n\203z\201[\203\200\203f\203B\203\214\203N\203g\203\212: ";
-// \nセーブディレクトリ: 
+// \nセーブディレクトリ:
 constexpr std::string_view kReportSave = "\n\203Z\201[\203u\203f\203B\203\214\203N\203g\203\212: ";
-// \n起動スクリプトパス: 
+// \n起動スクリプトパス:
 constexpr std::string_view kReportBoot = "\n\213N\223\256\203X\203N\203\212\203v\203g\203p\203X: ";
 
 std::string FixedText(std::string_view sjis, ETextMode mode) {
-    if (mode != Utf8)
-        return std::string(sjis);
-    return ConvertAnsiToUtf8(sjis).value_or(std::string(sjis));
+    return mode == Utf8 ? SjisToUtf8(sjis) : std::string(sjis);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -138,9 +142,17 @@ std::string FindPrimaryPack(const std::string& folder, const std::vector<std::st
     return folder + "/root.pfs";
 }
 
-std::string ReadWholeFile(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A game-data file read whole through the game-data file system (a loose file wins over a pack entry); "" when
+// it is found nowhere.
+std::string ReadGameFile(const std::string& path) {
+    COrvintaPackFile file;
+    if (file.Open(path))
+        return std::string();
+    std::string text;
+    char block[16384];
+    for (size_t n; (n = file.Read(block, sizeof block)) > 0;)
+        text.append(block, n);
+    return text;
 }
 
 std::string Normalised(const fs::path& path) {
@@ -212,62 +224,32 @@ constexpr SSetting s_settings[] = {
     {"ini.PreventMultipleProcess", "PREVENT_MULTIPLE_PROCESS", ESettingKind::String, 0, ""},
 };
 
-bool PlainFileExists(const std::string& gamePath, ETextMode mode) { return CanOpenPlainFile(GameToHostPath(gamePath, mode)); }
+bool PlainFileExists(const std::string& gamePath, ETextMode mode) {
+    const std::optional<std::string> host = ResolveHostPath(ToHostPath(gamePath, mode));
+    return host && CanOpenPlainFile(*host);
+}
 
 } // namespace
 
-std::string BootErrorCaption(ETextMode mode) { return FixedText(kCaption, mode); }
-std::string WindowFailureMessage(ETextMode mode) { return FixedText(kWindowFailure, mode); }
-
-std::string GameTextToUtf8(std::string_view text, ETextMode mode) {
-    if (mode == Utf8)
-        return std::string(text);
-    return ConvertAnsiToUtf8(text).value_or(std::string(text));
+std::string BootErrorCaption(ETextMode mode) {
+    return FixedText(kCaption, mode);
+}
+std::string WindowFailureMessage(ETextMode mode) {
+    return FixedText(kWindowFailure, mode);
 }
 
-std::string GameToHostPath(std::string_view gamePath, ETextMode mode) {
-    std::string host = GameTextToUtf8(gamePath, mode);
-    std::replace(host.begin(), host.end(), '\\', '/');
-    return host;
+std::string GameTextToUtf8(std::string_view text, ETextMode mode) {
+    return mode == Utf8 ? std::string(text) : SjisToUtf8(text);
 }
 
 std::optional<std::string> HostToGameText(const std::string& utf8, ETextMode mode) {
     if (mode == Utf8)
         return utf8;
-    return ConvertUtf8ToAnsi(utf8);
-}
-
-std::optional<std::string> FindHostFile(const std::string& folder, const std::string& relativePath) {
-    std::string current = folder.empty() ? "." : folder;
-    const fs::path rel(relativePath);
-    std::error_code ec;
-    if (fs::is_regular_file(fs::path(current) / rel, ec))
-        return (fs::path(current) / rel).string();
-    for (auto part = rel.begin(); part != rel.end(); ++part) {
-        const std::string name = part->string();
-        if (name.empty() || name == ".")
-            continue;
-        const bool last = std::next(part) == rel.end();
-        std::string found;
-        if (fs::exists(fs::path(current) / name, ec)) {
-            found = name;
-        } else {
-            for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
-                if (EqualsNoCase(it->path().filename().string(), name)) {
-                    found = it->path().filename().string();
-                    break;
-                }
-            }
-        }
-        if (found.empty())
-            return std::nullopt;
-        current = (fs::path(current) / found).string();
-        if (!last && !fs::is_directory(current, ec))
-            return std::nullopt;
-    }
-    if (!fs::is_regular_file(current, ec))
+    std::string sjis = Utf8ToSjis(utf8);
+    // The converter writes '?' for what Shift_JIS cannot hold; only a faithful round trip names the same file.
+    if (SjisToUtf8(sjis) != utf8)
         return std::nullopt;
-    return current;
+    return sjis;
 }
 
 void LoadSystemSettings(const CIni& ini, CDynamicVariables& vars) {
@@ -317,7 +299,7 @@ std::string ComposeBootFailureReport(const CBootState& state) {
     report += FixedText(kReportPatches, mode);
     if (!state.m_primaryPackPath.empty()) {
         // Patch parts sit beside the pack: one folder listing instead of a thousand probes.
-        const fs::path host(GameToHostPath(state.m_primaryPackPath, mode));
+        const fs::path host(ToHostPath(state.m_primaryPackPath, mode));
         const std::string folder = host.has_parent_path() ? host.parent_path().string() : ".";
         const std::string stem = host.filename().string() + ".";
         std::vector<std::string> names = ListFiles(folder);
@@ -377,15 +359,15 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
         return shutdown(BootExitFailed);
     }
     state.m_hostGameFolder = *gameFolder;
+    // Whatever the file system cached was relative to another folder.
+    CPackFile::ClearCache();
 
-    // One listing of the game folder serves the pack discovery and the lookup of system.ini.
-    const std::vector<std::string> names = ListFiles(*gameFolder);
-    const std::string hostPack = FindPrimaryPack(*gameFolder, names);
+    const std::string hostPack = FindPrimaryPack(*gameFolder, ListFiles(*gameFolder));
+    CPackFile::SetPrimaryPackPath(hostPack);
 
-    // system.ini is read with UTF-8 character rules whatever the game's encoding.
+    // system.ini (loose, or from the primary pack) is read with UTF-8 character rules whatever the game's encoding.
     CIni ini(Utf8);
-    if (const std::string iniName = FindListed(names, "system.ini"); !iniName.empty())
-        ini.Parse(ReadWholeFile(*gameFolder + "/" + iniName));
+    ini.Parse(ReadGameFile("system.ini"));
     LoadSystemSettings(ini, vars);
     state.m_textMode = vars.GetString("ini.Charset") == "UTF-8" ? Utf8 : Sjis;
     SetTextMode(state.m_textMode);
@@ -412,6 +394,8 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
     state.m_applicationPath = toGame(exePath);
     state.m_gameDataPath = toGame(*gameFolder);
     state.m_primaryPackPath = toGame(hostPack);
+    if (CPackFile::GetPrimaryPackPath() == hostPack) // not dropped as unreadable by the system.ini lookup
+        CPackFile::SetPrimaryPackPath(state.m_primaryPackPath);
     vars.SetValue("ApplicationPath", state.m_applicationPath);
     vars.SetValue("GameDataPath", state.m_gameDataPath);
 
@@ -439,18 +423,22 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
             // An unknown home folder must not put saves at the file-system root: the game folder stands in.
             base = GetSpecialFolder(csidl, env).value_or(*gameFolder);
         }
-        std::string relative = GameToHostPath(savePath, state.m_textMode);
+        const std::string relative = ToHostPath(savePath, state.m_textMode);
         const std::string hostSave = base + (relative.front() == '/' ? "" : "/") + relative;
         if (!vars.GetBool("ini.NoSave")) {
-            std::error_code ec; // a folder that cannot be made is reported when saving
-            fs::create_directories(hostSave, ec);
+            // The folders are made directly: making and deleting a probe file in them would destroy a file of the
+            // same name that the save folder already holds. Existing folders are matched case-insensitively, as
+            // the file system will when saving. A folder that cannot be made is reported when saving.
+            std::error_code ec;
+            fs::create_directories(ResolveHostPath(hostSave, true).value_or(hostSave), ec);
+            ForgetFolderListingOf(hostSave);
         }
         state.m_saveDataPath = toGame(hostSave);
     }
     vars.SetValue("SaveDataPath", state.m_saveDataPath);
 
     const EMainWindowResult result =
-        context.m_mainWindow ? context.m_mainWindow(state) : RunMainWindow(state);
+        context.m_mainWindow ? context.m_mainWindow(state) : EMainWindowResult::WindowFailed;
     if (result == EMainWindowResult::Finished)
         return shutdown(BootExitOk);
 

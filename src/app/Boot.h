@@ -17,10 +17,12 @@ namespace orvinta {
 // The outside world as boot sees it. Empty members mean the real thing; tests replace them.
 class CBootContext {
 public:
-    TMessageBoxSink m_messageBox;   // default: the platform message box (stderr when headless)
-    std::string m_executablePath;   // default: the running executable
-    TEnvironment m_environment;     // default: the process environment
-    std::function<EMainWindowResult(const CBootState&)> m_mainWindow; // default: RunMainWindow
+    TMessageBoxSink m_messageBox; // default: the platform message box (stderr when headless)
+    std::string m_executablePath; // default: the running executable
+    TEnvironment m_environment;   // default: the process environment
+    // The step that runs the game (main.cpp passes RunMainWindow); without one the start fails as if no window
+    // could be made.
+    std::function<EMainWindowResult(const CBootState&)> m_mainWindow;
 };
 
 // Exit statuses of Boot.
@@ -44,14 +46,9 @@ std::string ComposeBootFailureReport(const CBootState& state);
 std::string BootErrorCaption(ETextMode mode);
 std::string WindowFailureMessage(ETextMode mode);
 
-// Game byte strings at the host edge: under Sjis they are converted from/to CP932 (bytes that do not convert
-// are kept as they are); '\' becomes '/' on the way to the host.
+// Game text for the terminal or a message box: converted from Shift_JIS under Sjis.
 std::string GameTextToUtf8(std::string_view text, ETextMode mode);
-std::string GameToHostPath(std::string_view gamePath, ETextMode mode);
+// A host (UTF-8) string in the game's encoding; nullopt when Shift_JIS cannot hold it.
 std::optional<std::string> HostToGameText(const std::string& utf8, ETextMode mode);
-
-// The existing host file for a relative path below `folder`, matching each component exactly or else
-// ASCII-case-insensitively (game folders copied from Windows); nullopt when there is none.
-std::optional<std::string> FindHostFile(const std::string& folder, const std::string& relativePath);
 
 } // namespace orvinta

@@ -11,8 +11,8 @@
 namespace orvinta {
 
 // Shows a message box: text and caption in UTF-8.
-using TMessageBoxSink = std::function<void(const std::string& textUtf8, const std::string& captionUtf8,
-                                           EMessageBoxIcon icon)>;
+using TMessageBoxSink =
+    std::function<void(const std::string& textUtf8, const std::string& captionUtf8, EMessageBoxIcon icon)>;
 
 class CBootState {
 public:

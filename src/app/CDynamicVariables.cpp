@@ -10,13 +10,21 @@ CDynamicVariables& CDynamicVariables::Instance() {
     return *s_instance;
 }
 
-void CDynamicVariables::Destroy() { s_instance.reset(); }
+void CDynamicVariables::Destroy() {
+    s_instance.reset();
+}
 
-void CDynamicVariables::SetValue(const std::string& key, TValue value) { m_values[key] = std::move(value); }
+void CDynamicVariables::SetValue(const std::string& key, TValue value) {
+    m_values[key] = std::move(value);
+}
 
-bool CDynamicVariables::Has(const std::string& key) const { return m_values.find(key) != m_values.end(); }
+bool CDynamicVariables::Has(const std::string& key) const {
+    return m_values.find(key) != m_values.end();
+}
 
-void CDynamicVariables::Remove(const std::string& key) { m_values.erase(key); }
+void CDynamicVariables::Remove(const std::string& key) {
+    m_values.erase(key);
+}
 
 const CDynamicVariables::TValue* CDynamicVariables::Find(const std::string& key) const {
     auto it = m_values.find(key);

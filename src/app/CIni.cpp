@@ -8,7 +8,9 @@ namespace {
 
 enum class EState { LineStart, Comment, SectionName, Key, Value };
 
-bool IsIniSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsIniSpace(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 std::string Trim(const std::string& s) {
     size_t begin = 0;

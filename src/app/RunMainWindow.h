@@ -6,8 +6,8 @@
 namespace orvinta {
 
 // Until the window and engine exist this is a stand-in: it prints what boot loaded (game folder, primary pack,
-// boot scenario, encoding, save folder) and finishes. It reports BootScenarioFailed when the boot scenario is
-// neither a loose file of the game folder nor possibly inside an existing primary pack.
+// boot scenario, encoding, save folder) and finishes. It reports BootScenarioFailed when the game-data file system
+// does not find the boot scenario.
 EMainWindowResult RunMainWindow(const CBootState& state);
 
 } // namespace orvinta

@@ -1,4 +1,4 @@
-// Entry point of the engine: the boot sequence (Boot.cpp) runs the game and gives the exit status.
+// Entry point of the engine: the boot sequence (Boot.cpp) prepares the game, RunMainWindow runs it.
 #include "app/Boot.h"
 #include "app/CHeadlessRunner.h"
 #include "app/RunMainWindow.h"

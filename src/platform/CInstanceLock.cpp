@@ -10,7 +10,9 @@
 
 namespace orvinta {
 
-CInstanceLock::~CInstanceLock() { Release(); }
+CInstanceLock::~CInstanceLock() {
+    Release();
+}
 
 void CInstanceLock::Release() {
     if (m_fd >= 0) {

@@ -9,7 +9,9 @@ namespace orvinta {
 namespace {
 
 // XDG allows only absolute paths in its variables; relative ones are ignored.
-std::string AbsoluteOrEmpty(std::string path) { return !path.empty() && path[0] == '/' ? path : std::string(); }
+std::string AbsoluteOrEmpty(std::string path) {
+    return !path.empty() && path[0] == '/' ? path : std::string();
+}
 
 std::string XdgBase(const TEnvironment& env, const char* variable, const std::string& home, const char* fallback) {
     std::string value = AbsoluteOrEmpty(env(variable));

@@ -1,6 +1,7 @@
 #include "app/Boot.h"
 
 #include "encoding/TextMode.h"
+#include "fs/CPackWriter.h"
 #include "platform/CInstanceLock.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,19 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
     }
     void WriteIni(const std::string& windowsSection) { Write(m_game / "system.ini", "[WINDOWS]\r\n" + windowsSection); }
+    // A pack holding system.ini, stand-alone or appended to a Windows executable.
+    void WritePack(const fs::path& path, const std::string& ini, bool appended = false, bool startAtEnd = false) {
+        CPackWriter::SOptions options;
+        if (appended) {
+            const std::string exe = "MZ" + std::string(200, '\x90');
+            options.executable.assign(exe.begin(), exe.end());
+            options.startAtEnd = startAtEnd;
+        }
+        std::string error;
+        ASSERT_TRUE(
+            CPackWriter::WriteFile(path.string(), {{"system.ini", "", {ini.begin(), ini.end()}}}, options, error))
+            << error;
+    }
 
     fs::path m_oldCwd, m_root, m_game;
     std::map<std::string, std::string> m_env;
@@ -132,30 +146,42 @@ TEST_F(BootTest, TextModeFromCharset) {
 }
 
 TEST_F(BootTest, PrimaryPackDiscovery) {
-    std::string appended = "MZ" + std::string(26, '\0') + std::string("\x40\0\0\0", 4) + std::string(32, '\0') +
-                           "pf8" + std::string(8, '\0');
-    std::string appendedAtEnd = "MZ" + std::string(62, '\0') + "pf0" + std::string(8, '\0') + std::string("\x40\0\0\0", 4);
+    enum EFile { Plain, Pack, Appended, AppendedAtEnd };
     const struct {
-        std::map<std::string, std::string> files;
+        std::map<std::string, EFile> files;
         std::string expected;
     } cases[] = {
-        {{{"Game.exe", "MZ"}, {"Game.pfs", ""}, {"root.pfs", ""}}, "Game.pfs"},     // named like the executable wins
-        {{{"Game.exe", "MZ"}, {"game.PFS", ""}}, "game.PFS"},                       // names copied from Windows
-        {{{"root.pfs", ""}, {"setup.exe", "MZ"}}, "root.pfs"},
-        {{{"ROOT.PFS", ""}}, "ROOT.PFS"},
-        {{{"config.exe", "MZ"}, {"Game.exe", appended}}, "Game.exe"},               // appended pack, offset at 28
-        {{{"Game.EXE", appendedAtEnd}}, "Game.EXE"},                                // offset in the last 4 bytes
-        {{{"Game.exe", "MZ plain executable, nothing appended"}}, "root.pfs"},
+        {{{"Game.exe", Plain}, {"Game.pfs", Pack}, {"root.pfs", Pack}}, "Game.pfs"}, // named like the executable wins
+        {{{"Game.exe", Plain}, {"game.PFS", Pack}}, "game.PFS"},                     // names copied from Windows
+        {{{"root.pfs", Pack}, {"setup.exe", Plain}}, "root.pfs"},
+        {{{"ROOT.PFS", Pack}}, "ROOT.PFS"},
+        {{{"config.exe", Plain}, {"Game.exe", Appended}}, "Game.exe"},
+        {{{"Game.EXE", AppendedAtEnd}}, "Game.EXE"},
+        {{{"Game.exe", Plain}}, "root.pfs"}, // nothing appended: root.pfs, which the report shows as missing
         {{}, "root.pfs"},
     };
     for (const auto& c : cases) {
         fs::remove_all(m_game);
         fs::create_directories(m_game);
-        for (const auto& [name, content] : c.files)
-            Write(m_game / name, content);
+        for (const auto& [name, kind] : c.files) {
+            if (kind == Plain)
+                Write(m_game / name, "MZ plain executable");
+            else
+                WritePack(m_game / name, "[WINDOWS]\nWIDTH=" + name + "\n", kind != Pack, kind == AppendedAtEnd);
+        }
         ASSERT_EQ(RunGame(), BootExitOk);
         EXPECT_EQ(m_state.m_primaryPackPath, (m_game / c.expected).string());
+        // system.ini comes from the primary pack when there is no loose one.
+        EXPECT_EQ(m_registry.GetInt("ini.Width"), c.files.count(c.expected) ? 0 : 800) << c.expected;
     }
+}
+
+TEST_F(BootTest, LooseSystemIniWinsOverPack) {
+    WritePack(m_game / "root.pfs", "[WINDOWS]\nWIDTH=640\nHEIGHT=480\n");
+    Write(m_game / "SYSTEM.INI", "[WINDOWS]\nWIDTH=320\n"); // found as on a case-insensitive file system
+    ASSERT_EQ(RunGame(), BootExitOk);
+    EXPECT_EQ(m_registry.GetInt("ini.Width"), 320);
+    EXPECT_EQ(m_registry.GetInt("ini.Height"), 600);
 }
 
 TEST_F(BootTest, GameFolderChoice) {
@@ -204,8 +230,10 @@ TEST_F(BootTest, SaveFolder) {
         {"CHARSET=UTF-8\nSAVEPATH=G\nSAVEPATH_CSIDL=5\n", {}, home + "/Documents/G", true},
         {"CHARSET=UTF-8\nSAVEPATH=G\nSAVEPATH_CSIDL=40\n", {}, home + "/G", true},
         // No home and no XDG folders: the game folder stands in, never the file-system root.
-        {"CHARSET=UTF-8\nSAVEPATH=G\nSAVEPATH_CSIDL=40\n", {{"HOME", ""}, {"XDG_DATA_HOME", ""}},
-         m_game.string() + "/G", true},
+        {"CHARSET=UTF-8\nSAVEPATH=G\nSAVEPATH_CSIDL=40\n",
+         {{"HOME", ""}, {"XDG_DATA_HOME", ""}},
+         m_game.string() + "/G",
+         true},
         {"CHARSET=UTF-8\nSAVEPATH=G\nSAVEPATH_CSIDL=26\nNO_SAVE=1\n", {}, data + "/G", false},
     };
     const auto baseEnv = m_env;
@@ -227,8 +255,9 @@ TEST_F(BootTest, SaveFolder) {
 }
 
 TEST_F(BootTest, DocumentsFolderFromUserDirs) {
-    Write(m_root / "home" / ".config" / "user-dirs.dirs",
-          "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    Write(
+        m_root / "home" / ".config" / "user-dirs.dirs",
+        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     WriteIni("CHARSET=UTF-8\nSAVEPATH=G\nSAVEPATH_CSIDL=5\n");
     ASSERT_EQ(RunGame(), BootExitOk);
     EXPECT_EQ(m_registry.GetString("SaveDataPath"), (m_root / "home" / "Dokumente" / "G").string());
@@ -326,23 +355,9 @@ TEST_F(BootTest, BootFailureReport) {
     EXPECT_EQ(m_messages[0].caption, "起動エラー");
 }
 
-// The stand-in main window: a game with neither a loose boot scenario nor a pack fails to start.
-TEST_F(BootTest, StandInWindowNeedsABootScenario) {
-    m_context.m_mainWindow = nullptr;
-    WriteIni("CHARSET=UTF-8\nBOOT=scenario\\Start.iet\n");
-    EXPECT_EQ(RunGame(), BootExitFailed);
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].text.find("scenario\\Start.iet"), std::string::npos);
-
-    Write(m_game / "Scenario" / "start.iet", "*start\n"); // found as on a case-insensitive file system
-    m_messages.clear();
-    EXPECT_EQ(RunGame(), BootExitOk);
-    EXPECT_TRUE(m_messages.empty());
-}
-
 TEST(InstanceLockName, StaysInsideTheFolder) {
-    const std::string names[] = {"MyGame", "Global\\MyGame", "../../etc/passwd", "a/b", "a%2Fb", ".",
-                                 std::string(300, 'x'), std::string(300, 'x') + "y", "\x83\x5C\xFF"};
+    const std::string names[] = {"MyGame", "Global\\MyGame",      "../../etc/passwd",          "a/b",         "a%2Fb",
+                                 ".",      std::string(300, 'x'), std::string(300, 'x') + "y", "\x83\x5C\xFF"};
     std::vector<std::string> files;
     for (const std::string& name : names) {
         const std::string file = CInstanceLock::LockFileName(name);

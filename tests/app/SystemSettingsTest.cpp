@@ -21,8 +21,8 @@ TEST(SystemSettings, DefaultsThenWindowsSection) {
         {"", "ini.NoSave", false},
         {"", "ini.PreventMultipleProcess", std::string()},
         {"[WINDOWS]\nWIDTH=1280\nHEIGHT=720\n", "ini.Height", 720},
-        {"[WINDOWS]\nWIDTH=\n", "ini.Width", 800},       // empty counts as absent
-        {"[WINDOWS]\nWIDTH=wide\n", "ini.Width", 0},     // no digits
+        {"[WINDOWS]\nWIDTH=\n", "ini.Width", 800},   // empty counts as absent
+        {"[WINDOWS]\nWIDTH=wide\n", "ini.Width", 0}, // no digits
         {"[WINDOWS]\nBOOT=\n", "ini.Boot", std::string("main.iet")},
         {"[WINDOWS]\nBOOT=start.iet\n", "ini.Boot", std::string("start.iet")},
         {"[WINDOWS]\nCHARSET=utf-8\n", "ini.Charset", std::string("UTF-8")},

@@ -6,6 +6,11 @@ set(ORVINTA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 cmake_path(NORMAL_PATH ORVINTA_ROOT)
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 reports std::string copies inlined at -O2 as overlapping memcpy calls (-Wrestrict) where none can
+# overlap; the warning fires inside libstdc++ headers, so it is switched off for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(ORVINTA_WERROR)
   add_compile_options(-Werror)
 endif()

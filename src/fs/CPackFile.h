@@ -67,7 +67,6 @@ public:
         // Slot for `name`: the matching one, or the free one where it would go.
         size_t Probe(std::string_view name, uint32_t hash) const;
         std::string m_path;
-        int m_reserved = 0;
         std::vector<std::string> m_archives; // [0] is m_path, then the patch parts merged in
         std::vector<SNamedEntry> m_entries;
         std::vector<SSlot> m_slots;

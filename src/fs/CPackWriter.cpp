@@ -87,7 +87,6 @@ bool CPackWriter::Write(std::FILE* out, const std::vector<SSource>& sources, con
     }
     const uint64_t start = executable.size();
     std::vector<uint64_t> sizes(sources.size());
-    uint64_t dataSize = 0;
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!SourceSize(sources[i], sizes[i], error))
             return false;
@@ -95,7 +94,6 @@ bool CPackWriter::Write(std::FILE* out, const std::vector<SSource>& sources, con
             error = "entry name longer than 259 bytes: " + sources[i].name;
             return false;
         }
-        dataSize += sizes[i];
     }
 
     // Offsets and lengths are 32-bit: version '0' counts from the archive start, the others from the file start.

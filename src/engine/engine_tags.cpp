@@ -288,8 +288,10 @@ void TagCallNative(COrvinta& engine, const CScriptBlock& block, bool) {
     std::string error;
     std::string result = engine.GetNativeModules().Call(block.GetParameter("module"), block.GetParameter("method"),
                                                         block.GetParameter("param"), &error);
-    if (!error.empty())
+    if (!error.empty()) {
+        engine.LogBlock(1, block, kMsgNativeFailed);
         engine.Log(2, "%s(%d): callnative: %s", engine.GetCurrentFile().c_str(), block.GetLine(), error.c_str());
+    }
     if (block.HasParameter("result"))
         engine.GetVariables().SetString(block.GetParameter("result"), result);
 }

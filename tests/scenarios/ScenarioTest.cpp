@@ -144,6 +144,8 @@ TEST_F(Scenario, CallNativeResultsAndFailures) {
     CRun run = Run(game, "-frames 5");
     EXPECT_EQ(run.m_exit, 0) << run.m_log;
     EXPECT_EQ(Count(run.m_log, "a=echo:hi b=echo:x c= d= e= f= g=.\n"), 1) << run.m_log;
+    // Reported: the result without Delete, the missing module, the refused path and the missing function.
+    EXPECT_EQ(Count(run.m_log, "ネイティブモジュールの関数を呼び出せません。"), 4) << run.m_log;
 }
 
 TEST_F(Scenario, DebugModeOffWritesNothing) {

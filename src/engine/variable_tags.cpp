@@ -1,6 +1,7 @@
 // The `var` tag: assignment with `data`; the built-in functions selected by `system` join here.
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
+#include "engine/VarFunctions.h"
 
 namespace orvinta {
 
@@ -10,6 +11,7 @@ void TagVar(COrvinta& engine, const CScriptBlock& block, bool) {
         return;
     }
     // `system` functions: an unknown or absent name does nothing.
+    RunVarFunction(engine, block);
 }
 
 void RegisterVariableTags(CTagTable& table, COrvinta& engine) {

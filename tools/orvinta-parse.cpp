@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     std::string out = "# blocks\n";
     const auto& blocks = parser.GetBlocks();
     for (size_t i = 0; i < blocks.size(); ++i)
-        out += std::to_string(i) + '\t' + std::to_string(blocks[i]->GetLine()) + '\t' +
-               show(blocks[i]->GetTagText()) + '\n';
+        out += std::to_string(i) + '\t' + std::to_string(blocks[i].GetLine()) + '\t' +
+               show(blocks[i].GetTagText()) + '\n';
     out += "# labels\n";
     for (const auto& [name, index] : parser.GetLabels())
         out += show(name) + '\t' + std::to_string(index) + '\n';

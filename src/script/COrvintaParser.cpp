@@ -76,8 +76,8 @@ void COrvintaParser::ParseSnippet(std::string_view text) {
     m_inSnippet = false;
     // Blocks of an insertion belong to the line where it was inserted, whatever line feeds the insertion holds.
     for (size_t i = first; i < m_blocks.size(); ++i)
-        if (m_blocks[i]->GetLine() != 0)
-            m_blocks[i]->SetLine(line);
+        if (m_blocks[i].GetLine() != 0)
+            m_blocks[i].SetLine(line);
     m_start = start;
     m_cur = cur;
     m_end = end;
@@ -87,22 +87,32 @@ void COrvintaParser::ParseSnippet(std::string_view text) {
     m_line = line;
 }
 
+COrvintaParser::TBlocks COrvintaParser::TakeBlocks() {
+    TBlocks out;
+    out.reserve(m_blocks.size());
+    for (CScriptBlock& block : m_blocks)
+        out.push_back(std::make_shared<CScriptBlock>(std::move(block)));
+    m_blocks.clear();
+    return out;
+}
+
 CScriptBlock& COrvintaParser::Emit(std::string name, CScriptBlock::TParameters parameters, int32_t line) {
-    m_blocks.push_back(std::make_shared<CScriptBlock>(std::move(name), std::move(parameters), line));
-    return *m_blocks.back();
+    return m_blocks.emplace_back(std::move(name), std::move(parameters), line);
 }
 
 void COrvintaParser::EmitGoto() { Emit(CScriptBlock::s_gotoName, {}, 0); }
 
 void COrvintaParser::SetTarget(int32_t block, int32_t target) {
     if (block >= 0 && block < Count())
-        m_blocks[static_cast<size_t>(block)]->SetParameter(CScriptBlock::s_indexName, std::to_string(target));
+        m_blocks[static_cast<size_t>(block)].SetParameter(CScriptBlock::s_indexName, std::to_string(target));
 }
 
 void COrvintaParser::AddMessage(int32_t line, const SParserMessage& message, const std::string& insert,
                                 const SParserMessage* tail) {
     const bool sjis = m_mode == Sjis;
-    std::string text = "(" + std::to_string(line) + "): ";
+    std::string text = "(";
+    text += std::to_string(line);
+    text += "): ";
     text += sjis ? message.m_sjis : message.m_utf8;
     text += insert;
     if (tail)
@@ -145,7 +155,11 @@ void COrvintaParser::EmitTag(char, char, const std::string& name, CScriptBlock::
 }
 
 void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParameters& parameters, int32_t line) {
-    if (name == "if") {
+    // Most tags are none of the structures below: one look at the first byte sends them straight out.
+    const char first = name.empty() ? 0 : name[0];
+    if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
+        Emit(name, std::move(parameters), line);
+    } else if (name == "if") {
         m_ifStack.push_back(Count());
         m_ifLines.push_back(line);
         m_pendingJumps.emplace_back();
@@ -238,7 +252,15 @@ void COrvintaParser::Preprocess(const std::string& name, const CScriptBlock::TPa
         } else if (mode && (*mode == "add" || *mode == "addsp")) {
             const std::string* command = get("command");
             const std::string* character = get("char");
-            std::string text = command && !command->empty() && (*command)[0] == '@' ? "@" : "[" + (command ? *command : "") + "]";
+            std::string text;
+            if (command && !command->empty() && (*command)[0] == '@') {
+                text.push_back('@');
+            } else {
+                text.push_back('[');
+                if (command)
+                    text.append(*command);
+                text.push_back(']');
+            }
             m_autoInsert[character ? *character : std::string()] += text;
         } else {
             AddMessage(m_line, kMsgScpSupportMode);
@@ -264,8 +286,10 @@ void COrvintaParser::OnText(const std::string& text) {
     size_t n = 0;
     while (n < text.size() && text[n] == ' ')
         ++n;
+    CScriptBlock::TParameters parameters;
     if (n == 0) {
-        Emit(s_print, {{s_data, text}}, m_line);
+        parameters.emplace(s_data, text);
+        Emit(s_print, std::move(parameters), m_line);
         return;
     }
     if (n == text.size())
@@ -284,7 +308,8 @@ void COrvintaParser::OnText(const std::string& text) {
             break;
         }
     }
-    Emit(s_print, {{s_data, text.substr(n)}}, m_line);
+    parameters.emplace(s_data, text.substr(n));
+    Emit(s_print, std::move(parameters), m_line);
 }
 
 void COrvintaParser::OnLineHead() {

@@ -18,6 +18,7 @@ struct SParserMessage;
 class COrvintaParser : public CScriptParser {
 public:
     using TBlocks = std::vector<std::shared_ptr<CScriptBlock>>;
+    using TBlockValues = std::vector<CScriptBlock>;
     using TLabels = std::map<std::string, int32_t>;
 
     // `tagIni` is the parsed tag.ini (line-tag parameter names); null when the game has none.
@@ -34,8 +35,12 @@ public:
     // Closes what the text left open. Runs at the end of Parse.
     void Parse() override;
 
-    const TBlocks& GetBlocks() const { return m_blocks; }
-    TBlocks TakeBlocks() { return std::move(m_blocks); }
+    // The blocks in emission order; a block's index is its position. Held by value (one allocation less per
+    // block than shared pointers, which matters for large scenarios); TakeBlocks hands them out as shared pointers
+    // for callers that share them, TakeBlockValues without any copy.
+    const TBlockValues& GetBlocks() const { return m_blocks; }
+    TBlockValues TakeBlockValues() { return std::move(m_blocks); }
+    TBlocks TakeBlocks();
     // Label name -> index of the block that follows the label.
     const TLabels& GetLabels() const { return m_labels; }
     // "(line): text" in the parser's encoding: Shift_JIS in Shift_JIS mode, UTF-8 otherwise.
@@ -60,7 +65,7 @@ private:
                     const SParserMessage* tail = nullptr);
     int32_t Count() const { return static_cast<int32_t>(m_blocks.size()); }
 
-    TBlocks m_blocks;
+    TBlockValues m_blocks;
     TLabels m_labels;
     std::vector<std::string> m_messages;
 

@@ -84,10 +84,11 @@ bool CScriptParser::SkipComment() {
     for (const auto& opener : m_lineComments) {
         if (opener.empty() || !StartsWith(m_cur, m_end, opener))
             continue;
-        // To the next line feed, which stays for the caller.
+        // To the next line feed, which stays for the caller. No encoding has a line feed as a trail byte, so a plain
+        // byte search finds the same place, and a broken lead byte at the end of a comment cannot eat the line feed.
         m_cur += opener.size();
-        while (m_cur < m_end && *m_cur != '\n')
-            m_cur += CharAt(m_cur);
+        const void* lf = std::memchr(m_cur, '\n', static_cast<size_t>(m_end - m_cur));
+        m_cur = lf ? static_cast<const char*>(lf) : m_end;
         return true;
     }
     for (const auto& [opener, closer] : m_blockComments) {

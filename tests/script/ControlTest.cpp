@@ -22,12 +22,12 @@ TEST(ParserControl, CompiledFormsMatchTheJumpLayout) {
 
 // A tiny interpreter with the engine's jump rules: if/elseif/loop go to their index when `estimate` is 0, the
 // internal goto always jumps. A loop's estimate N means "true for the first N visits".
-TLines RunBlocks(const COrvintaParser::TBlocks& blocks) {
+TLines RunBlocks(const COrvintaParser::TBlockValues& blocks) {
     TLines trace;
     std::map<size_t, int> visits;
     size_t pc = 0;
     for (int steps = 0; pc < blocks.size() && steps < 1000; ++steps) {
-        const CScriptBlock& b = *blocks[pc];
+        const CScriptBlock& b = blocks[pc];
         const std::string& name = b.GetName();
         if (name == "if" || name == "elseif" || name == "loop") {
             int value = std::stoi(b.GetParameter("estimate"));

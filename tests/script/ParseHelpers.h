@@ -31,7 +31,7 @@ struct SParsed {
     std::vector<std::string> blocks;
     COrvintaParser::TLabels labels;
     std::vector<std::string> messages;
-    COrvintaParser::TBlocks raw;
+    COrvintaParser::TBlockValues raw;
 };
 
 inline std::shared_ptr<const CIni> MakeIni(const std::string& text, ETextMode mode = Utf8) {
@@ -47,7 +47,7 @@ inline SParsed ParseText(const std::string& text, ETextMode mode = Utf8, std::sh
     parser.Parse();
     SParsed out;
     for (const auto& block : parser.GetBlocks())
-        out.blocks.push_back(Render(*block));
+        out.blocks.push_back(Render(block));
     out.labels = parser.GetLabels();
     out.messages = parser.GetMessages();
     out.raw = parser.GetBlocks();

@@ -106,9 +106,9 @@ TEST(ParserEncoding, TruncatedMultiByteCharacterAtTheEndIsKept) {
 TEST(ParserLua, ScriptIsCapturedVerbatimUpToTheClosingTag) {
     SParsed parsed = ParseText("[lua]if t[1] then x=1 end -- ;c /* */\n@[/lua][b]\n[lua]x=1");
     ASSERT_EQ(parsed.raw.size(), 3u);
-    EXPECT_EQ(parsed.raw[0]->GetName(), "lua");
-    EXPECT_EQ(parsed.raw[0]->GetParameter("script"), "if t[1] then x=1 end -- ;c /* */\n@");
-    EXPECT_EQ(parsed.raw[0]->GetLine(), 1);
+    EXPECT_EQ(parsed.raw[0].GetName(), "lua");
+    EXPECT_EQ(parsed.raw[0].GetParameter("script"), "if t[1] then x=1 end -- ;c /* */\n@");
+    EXPECT_EQ(parsed.raw[0].GetLine(), 1);
     EXPECT_EQ(parsed.blocks[1], "2:[b]");
     // Without "[/lua]" the rest is consumed and the block carries no script.
     EXPECT_EQ(parsed.blocks[2], "3:[lua]");
@@ -118,7 +118,7 @@ TEST(ParserLimits, HugeLineAndManyOpenStructuresStayLinear) {
     std::string line(1 << 20, 'x');
     SParsed parsed = ParseText("1" + line + "\n[a]");
     ASSERT_EQ(parsed.raw.size(), 2u);
-    EXPECT_EQ(parsed.raw[0]->GetParameter("data").size(), line.size() + 1);
+    EXPECT_EQ(parsed.raw[0].GetParameter("data").size(), line.size() + 1);
     EXPECT_EQ(parsed.blocks[1], "2:[a]");
 
     std::string nested;

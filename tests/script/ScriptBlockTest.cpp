@@ -43,7 +43,8 @@ TEST(ScriptBlock, SerializedFormAndRoundTrip) {
     CScriptBlock block("wait", {{"time", "5"}, {"a", "b"}}, 12, "first.iet");
     CSerializer writer;
     block.Serialize(writer);
-    const std::string data = Bytes(writer.GetData());
+    const CMemory stored = writer.GetData();
+    const std::string data = Bytes(stored);
     // Values from position 0: line, name, parameter count and the pairs in map order (little-endian lengths).
     const std::string values("\x0C\0\0\0"
                              "\x04\0\0\0wait"
@@ -55,7 +56,7 @@ TEST(ScriptBlock, SerializedFormAndRoundTrip) {
     EXPECT_EQ(data.substr(0, values.size()), values);
 
     CSerializer reader;
-    ASSERT_FALSE(reader.Open(writer.GetData()));
+    ASSERT_FALSE(reader.Open(stored));
     CScriptBlock read("old", {{"stale", "x"}}, 0, "kept.iet");
     read.Deserialize(reader);
     EXPECT_EQ(read.GetName(), "wait");

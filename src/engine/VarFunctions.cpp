@@ -145,7 +145,8 @@ void FnImplode(COrvinta& engine, const CScriptBlock& block, const std::string& n
     const int64_t size = vars.GetInt(source + ".size");
     // A size beyond the number of variables that exist cannot name a real array; joining it would only build a
     // huge string of delimiters.
-    if (size > int64_t(vars.GetMap().size())) {
+    const COrvintaVariables* frame = vars.GetTopFrame();
+    if (size > int64_t(vars.GetMap().size() + (frame ? frame->GetMap().size() : 0))) {
         engine.LogBlock(1, block, kMsgBadParameter);
         return;
     }
@@ -277,9 +278,14 @@ void FnFileExists(COrvinta& engine, const CScriptBlock& block, const std::string
     const std::string& file = block.GetParameter("file");
     bool exists;
     if (ParamFlag(block, "save")) {
+        // Without both folders known there is no way back to the game data: the test then fails.
+        const std::string saveFolder = ConfigString("SaveDataPath");
+        const std::string gameFolder = ConfigString("GameDataPath");
         const ETextMode mode = GetTextMode();
-        exists = !SetCurrentFolder(ConfigString("SaveDataPath"), mode) && GameFileExists(file);
-        SetCurrentFolder(ConfigString("GameDataPath"), mode);
+        exists =
+            !saveFolder.empty() && !gameFolder.empty() && !SetCurrentFolder(saveFolder, mode) && GameFileExists(file);
+        if (!saveFolder.empty() && !gameFolder.empty())
+            SetCurrentFolder(gameFolder, mode);
     } else {
         exists = GameFileExists(file);
     }

@@ -3,6 +3,7 @@
 #include "fs/CFileName.h"
 #include "media/CJpg.h"
 #include "media/CPng.h"
+#include "media/CPsdLoader.h"
 
 #include <algorithm>
 
@@ -70,6 +71,9 @@ std::shared_ptr<CImageLoaders> MakeDefaultImageLoaders(std::shared_ptr<const CFi
     auto loaders = std::make_shared<CImageLoaders>(std::move(files));
     loaders->Register(std::make_shared<CPng>());
     loaders->Register(std::make_shared<CJpg>());
+    auto psd = std::make_shared<CPsdLoader>();
+    psd->SetUnmatte(true);
+    loaders->Register(std::move(psd));
     return loaders;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/CDynamicVariables.h"
+#include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 #include "engine/EngineText.h"
 #include "platform/IClock.h"
@@ -43,6 +45,11 @@ std::optional<CHeadlessRunner::COptions> CHeadlessRunner::ReadOptions(const CCom
         }
         options.m_frames = frames;
     }
+    if (auto it = arguments.find("shot"); it != arguments.end()) {
+        options.m_shots = CMainWindowScene::ParseShots(it->second, error);
+        if (options.m_shots.empty())
+            return std::nullopt;
+    }
     return options;
 }
 
@@ -54,12 +61,17 @@ CHeadlessRunner::CHeadlessRunner(COptions options) : m_options(std::move(options
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_window;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    const int width = config.GetInt("ini.Width") > 0 ? config.GetInt("ini.Width") : 800;
+    const int height = config.GetInt("ini.Height") > 0 ? config.GetInt("ini.Height") : 600;
+    m_screen = std::make_unique<CMemoryWindow>(width, height);
+    m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_screen, width, height, false);
 }
 
 CHeadlessRunner::~CHeadlessRunner() = default;
 
 bool CHeadlessRunner::Start() {
-    return m_engine->Reset(false);
+    return m_scene->Resize() || m_engine->Reset(false);
 }
 
 int64_t CHeadlessRunner::Run() {
@@ -72,12 +84,28 @@ int64_t CHeadlessRunner::Run() {
             std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 60));
         }
         m_engine->Step(m_clock->Now());
+        m_scene->Frame(true);
         m_clock->AdvanceFrame();
         ++frames;
+        WriteShots(frames);
         if (m_engine->GetStatus() == EStatus::Exit)
             break;
     }
     return frames;
+}
+
+void CHeadlessRunner::WriteShots(int64_t frame) {
+    auto& shots = m_options.m_shots;
+    for (auto it = shots.begin(); it != shots.end();) {
+        if (it->first != frame) {
+            ++it;
+            continue;
+        }
+        if (m_scene->WriteShot(it->second))
+            std::fprintf(stderr, "orvinta: cannot write frame %lld to %s\n", static_cast<long long>(frame),
+                         it->second.c_str());
+        it = shots.erase(it);
+    }
 }
 
 EMainWindowResult RunHeadless(const CBootState& state) {
@@ -91,6 +119,9 @@ EMainWindowResult RunHeadless(const CBootState& state) {
     if (runner.Start())
         return EMainWindowResult::BootScenarioFailed;
     runner.Run();
+    for (const auto& [frame, file] : runner.GetPendingShots())
+        std::fprintf(stderr, "orvinta: the run ended before frame %lld; %s not written\n",
+                     static_cast<long long>(frame), file.c_str());
     return EMainWindowResult::Finished;
 }
 

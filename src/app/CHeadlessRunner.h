@@ -6,12 +6,16 @@
 // -clock fixed   a virtual millisecond clock that advances exactly 1000/60 ms per frame and never sleeps;
 //                the default (real) paces frames at 60 per second on the monotonic clock.
 // -frames N      stops after N frames as if the scenario had exited (exit status 0).
+// -shot F:FILE   writes the composited frame F (counted from 1) as PNG; several as F:FILE,F:FILE. The game is
+//                drawn into memory at its own size (ini.Width x ini.Height).
 // The run ends when the scenario reaches its exit status. With DEBUG_MODE=1 in system.ini the engine log goes
 // to stderr.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CBootState.h"
 #include "app/CCommandLine.h"
@@ -21,12 +25,15 @@ namespace orvinta {
 
 class COrvinta;
 class IClock;
+class CMainWindowScene;
+class CMemoryWindow;
 
 class CHeadlessRunner {
 public:
     struct COptions {
         std::string m_clock = "real";
         int64_t m_frames = -1; // -1 = until the scenario exits
+        std::vector<std::pair<int64_t, std::string>> m_shots;
     };
 
     // The window as a headless run has it: the title is kept, message boxes go to stderr as UTF-8 lines, nothing
@@ -55,13 +62,19 @@ public:
     int64_t Run();
 
     COrvinta& GetEngine() { return *m_engine; }
+    // Shots still waiting for their frame after Run (the scenario ended first).
+    const std::vector<std::pair<int64_t, std::string>>& GetPendingShots() const { return m_options.m_shots; }
     IClock& GetClock() { return *m_clock; }
 
 private:
+    void WriteShots(int64_t frame);
+
     COptions m_options;
     std::unique_ptr<IClock> m_clock;
     std::shared_ptr<CHeadlessWindow> m_window;
     std::unique_ptr<COrvinta> m_engine;
+    std::unique_ptr<CMemoryWindow> m_screen;
+    std::unique_ptr<CMainWindowScene> m_scene;
 };
 
 // Boot's "run the game" step for headless runs: reads the options, starts the engine and runs it.

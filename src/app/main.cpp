@@ -1,13 +1,14 @@
 // Entry point of the engine: the boot sequence (Boot.cpp) prepares the game, RunMainWindow runs it.
 #include "app/Boot.h"
 #include "app/CHeadlessRunner.h"
+#include "app/CMainWindow.h"
 #include "app/RunMainWindow.h"
 
 int main(int argc, char** argv) {
     orvinta::CBootContext context;
     // -headless runs the game without a window or audio device (CHeadlessRunner.h lists its options).
     context.m_mainWindow = [](const orvinta::CBootState& state) {
-        return state.m_arguments.count("headless") ? orvinta::RunHeadless(state) : orvinta::RunMainWindow(state);
+        return state.m_arguments.count("headless") ? orvinta::RunHeadless(state) : orvinta::RunGameWindow(state);
     };
     return orvinta::Boot(argc, argv, context);
 }

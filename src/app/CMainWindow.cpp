@@ -1,0 +1,232 @@
+#include "app/CMainWindow.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/Boot.h"
+#include "app/CDynamicVariables.h"
+#include "app/CMainWindowScene.h"
+#include "engine/COrvinta.h"
+#include "engine/COrvintaVariables.h"
+
+namespace orvinta {
+
+const char* const CMainWindow::s_desktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";
+
+// The SDL window as the software renderer sees it.
+class CMainWindow::CRenderWindow final : public IRenderWindow {
+public:
+    explicit CRenderWindow(CSdlWindow& window) : m_window(window) {}
+    int GetClientWidth() const override { return m_window.GetClientWidth(); }
+    int GetClientHeight() const override { return m_window.GetClientHeight(); }
+    bool IsMinimized() const override { return m_window.IsMinimized(); }
+    void Restore() override { m_window.Restore(); }
+    void Blit(const uint8_t* pixels, int pitch, const TRect<int>& source, const TRect<int>& destination) override {
+        m_window.Blit(pixels, pitch, source.GetLeft(), source.GetTop(), source.GetWidth(), source.GetHeight(),
+                      destination.GetLeft(), destination.GetTop());
+        m_window.Present();
+    }
+
+private:
+    CSdlWindow& m_window;
+};
+
+// The window as the engine's tags use it.
+class CMainWindow::CHost final : public IWindowHost {
+public:
+    CHost(CSdlWindow& window, const CBootState& state) : m_window(window), m_state(state) {}
+    void SetCaption(const std::string& text) override { m_window.SetTitle(GameTextToUtf8(text, m_state.m_textMode)); }
+    void ShowMessage(const std::string& title, const std::string& text) override {
+        if (m_state.m_messageBox)
+            m_state.m_messageBox(GameTextToUtf8(text, m_state.m_textMode),
+                                 GameTextToUtf8(title, m_state.m_textMode), EMessageBoxIcon::None);
+    }
+    void ToggleFullScreen() override { m_window.ToggleFullScreen(); }
+    void ToggleMinimize() override {
+        if (m_window.IsMinimized())
+            m_window.Restore();
+        else
+            m_window.Minimize();
+    }
+    bool OpenUrl(const std::string&) override { return true; }
+
+private:
+    CSdlWindow& m_window;
+    const CBootState& m_state;
+};
+
+uint32_t CMainWindow::CTimer::NowMs() {
+    static const auto s_origin = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s_origin);
+    return static_cast<uint32_t>(ms.count()) + 1;
+}
+
+void CMainWindow::CTimer::SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+CMainWindow::CMainWindow(const CBootState& state) : m_state(state) {}
+
+CMainWindow::~CMainWindow() {
+    m_scene.reset();
+    m_engine.reset();
+    m_window.Destroy();
+}
+
+EMainWindowResult CMainWindow::Create() {
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    m_width = config.GetInt("ini.Width") > 0 ? config.GetInt("ini.Width") : 800;
+    m_height = config.GetInt("ini.Height") > 0 ? config.GetInt("ini.Height") : 600;
+    m_screenSaver = config.GetBool("ini.ScreenSaver");
+    const std::string error = m_window.Create("", m_width, m_height, true);
+    if (!error.empty()) {
+        if (m_state.m_messageBox)
+            m_state.m_messageBox(error, "", EMessageBoxIcon::Error);
+        return EMainWindowResult::WindowFailed;
+    }
+    m_window.SetFixedAspect(config.GetBool("ini.FixedAspectRatio"));
+    // The software renderer composites at the requested size or larger; a smaller client area is refused.
+    if (m_window.GetClientWidth() < m_width || m_window.GetClientHeight() < m_height) {
+        if (m_state.m_messageBox)
+            m_state.m_messageBox(s_desktopTooSmall, "", EMessageBoxIcon::None);
+        return EMainWindowResult::WindowFailed;
+    }
+    m_renderWindow = std::make_unique<CRenderWindow>(m_window);
+    m_host = std::make_shared<CHost>(m_window, m_state);
+    COrvinta::CSubsystems subsystems;
+    subsystems.m_window = m_host;
+    m_engine = std::make_unique<COrvinta>(std::move(subsystems));
+    m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_renderWindow, m_width, m_height,
+                                                 config.GetBool("ini.SideCut"));
+    if (m_scene->Resize())
+        return EMainWindowResult::WindowFailed;
+    return m_engine->Reset(false) ? EMainWindowResult::BootScenarioFailed : EMainWindowResult::Finished;
+}
+
+void CMainWindow::Run() {
+    TWindowEvent event;
+    while (!m_destroyed) {
+        if (m_window.PollEvent(event)) {
+            OnEvent(event);
+            continue;
+        }
+        m_fps.Tick();
+        Update();
+        if (!m_destroyed && !m_fps.GetSkipDraw())
+            Draw();
+        else if (!m_destroyed)
+            m_scene->Frame(false);
+    }
+}
+
+void CMainWindow::Update() {
+    m_engine->Step(m_fps.GetNow());
+    if (m_engine->GetStatus() == EStatus::Exit) {
+        Destroy();
+        return;
+    }
+    const bool skipping = m_engine->m_skipAllowed && (m_engine->IsCommandSkip() || m_engine->m_controlSkip);
+    m_fps.SetUnthrottled(skipping || m_engine->GetDebugSkipTarget() != 0);
+}
+
+bool CMainWindow::Draw() {
+    return m_scene->Frame(true);
+}
+
+void CMainWindow::Destroy() {
+    if (m_destroyed)
+        return;
+    if (m_engine && m_engine->GetStatus() != EStatus::Exit && m_saveOnDestroy)
+        m_saveOnDestroy();
+    m_destroyed = true;
+}
+
+void CMainWindow::Maximize() {
+    // Maximising means full screen unless the scenario allows a maximised window.
+    if (m_engine && m_engine->GetVariables().GetInt("s.enablemaximizedwindow") != 0)
+        Resized();
+    else if (!m_window.IsFullScreen())
+        m_window.ToggleFullScreen();
+}
+
+void CMainWindow::Resized() {
+    if (m_scene && !m_window.IsMinimized())
+        (void)m_scene->Resize();
+}
+
+void CMainWindow::OnEvent(const TWindowEvent& event) {
+    switch (event.kind) {
+    case TWindowEvent::kQuit:
+    case TWindowEvent::kClose:
+        Destroy();
+        break;
+    case TWindowEvent::kExposed:
+        if (m_scene)
+            m_scene->Invalidate();
+        break;
+    case TWindowEvent::kResized:
+    case TWindowEvent::kRestored:
+        Resized();
+        break;
+    case TWindowEvent::kMaximized:
+        Maximize();
+        break;
+    case TWindowEvent::kAltEnter:
+        m_window.ToggleFullScreen();
+        break;
+    case TWindowEvent::kKeyDown:
+        if (m_screenSaver)
+            Destroy();
+        break;
+    case TWindowEvent::kMouseButton:
+        if (m_scene) {
+            CPointerState& pointer = m_scene->GetPointer();
+            if (event.button == 1) {
+                pointer.pressed = event.down;
+                pointer.released = !event.down;
+                pointer.held = event.down;
+            }
+        }
+        if (m_screenSaver && event.down)
+            Destroy();
+        break;
+    case TWindowEvent::kMouseMove:
+        if (m_scene) {
+            const TScreenFit& fit = m_scene->GetFit();
+            m_scene->GetPointer().position = {(event.x - fit.pointerOffset.x) * fit.pointerScale,
+                                              (event.y - fit.pointerOffset.y) * fit.pointerScale};
+        }
+        if (m_screenSaver) {
+            if (!m_haveFirstMouse) {
+                m_haveFirstMouse = true;
+                m_firstMouseX = event.x;
+                m_firstMouseY = event.y;
+            } else if (event.x != m_firstMouseX || event.y != m_firstMouseY) {
+                Destroy();
+            }
+        }
+        if (m_engine && m_engine->m_cursorHideDelay != 0 && !m_engine->m_cursorHidden)
+            m_engine->m_lastMouseMove = m_fps.GetNow();
+        break;
+    case TWindowEvent::kWheel:
+        if (m_screenSaver) {
+            Destroy();
+        } else if (int key = WheelKey(event.delta); key != 0 && m_wheelKey) {
+            m_wheelKey(key);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+EMainWindowResult RunGameWindow(const CBootState& state) {
+    CMainWindow window(state);
+    const EMainWindowResult result = window.Create();
+    if (result != EMainWindowResult::Finished)
+        return result;
+    window.Run();
+    return EMainWindowResult::Finished;
+}
+
+} // namespace orvinta

@@ -1,0 +1,71 @@
+#include "app/CMainWindowScene.h"
+
+
+#include "encoding/TextMode.h"
+#include "engine/COrvinta.h"
+#include "media/CPng.h"
+
+namespace orvinta {
+
+CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int gameWidth, int gameHeight,
+                                   bool sideCut)
+    : m_window(window), m_gameWidth(gameWidth), m_gameHeight(gameHeight), m_sideCut(sideCut) {
+    m_renderer = std::make_shared<CSoftwareRenderer>();
+    m_pointer = std::make_shared<CPointerState>();
+    CScene::InstallLayerFactory(*m_renderer, m_pointer);
+    auto services = std::make_shared<TLayerServices>();
+    services->pointer = m_pointer;
+    m_root = std::make_shared<COrvintaLayer>(m_renderer, GetTextMode(), services);
+    m_scene = std::make_unique<CScene>(m_renderer, m_root);
+    m_tags = std::make_unique<CLayerTags>(engine, m_renderer, m_root, m_scene.get(), services);
+    RegisterLayerTags(engine.GetTagTable(), *m_tags);
+}
+
+CMainWindowScene::~CMainWindowScene() = default;
+
+bool CMainWindowScene::Resize() {
+    if (m_renderer->Initialize(&m_window))
+        return true;
+    m_fit = FitScreen(m_renderer->GetWidth(), m_renderer->GetHeight(), m_gameWidth, m_gameHeight, m_sideCut);
+    m_scene->SetScreenMatrix(m_fit.matrix);
+    m_scene->Invalidate();
+    return false;
+}
+
+bool CMainWindowScene::Frame(bool draw) {
+    return m_scene->Frame(draw && m_renderer->GetBackBuffer() != nullptr);
+}
+
+bool CMainWindowScene::WriteShot(const std::string& hostPath) const {
+    std::shared_ptr<ISurface> frame = m_renderer->GetBackBuffer();
+    return !frame || !frame->HasPixels() || CPng::SavePng(*frame, hostPath, Utf8);
+}
+
+std::vector<CMainWindowScene::TShot> CMainWindowScene::ParseShots(const std::string& text, std::string& error) {
+    std::vector<TShot> shots;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const size_t colon = item.find(':');
+        int64_t frame = 0;
+        bool valid = colon != std::string::npos && colon > 0 && colon <= 12 && colon + 1 < item.size();
+        for (size_t i = 0; valid && i < colon; ++i) {
+            if (item[i] < '0' || item[i] > '9')
+                valid = false;
+            else
+                frame = frame * 10 + (item[i] - '0');
+        }
+        if (!valid || frame == 0) {
+            error = "-shot takes FRAME:FILE items separated by commas (frames from 1), not '" + item + "'";
+            return {};
+        }
+        shots.emplace_back(frame, item.substr(colon + 1));
+        start = end + 1;
+    }
+    return shots;
+}
+
+} // namespace orvinta

@@ -1,0 +1,65 @@
+#pragma once
+// The layer tags that build and change the layer tree: `lyc` (colour-filled layers), `lydel`/`animedel`,
+// `lyprop` and `flip`. Their state (the tree, the layer records, the named display objects) lives in
+// CLayerTags, which the application creates next to the engine and the scene.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/COrvintaLayer.h"
+#include "script/CScriptBlock.h"
+
+namespace orvinta {
+
+class COrvinta;
+class CScene;
+class CTagTable;
+class IGraphicsRenderer;
+
+class CLayerTags {
+public:
+    CLayerTags(COrvinta& engine, std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<COrvintaLayer> root,
+               CScene* scene, std::shared_ptr<const TLayerServices> services = nullptr);
+
+    COrvinta& GetEngine() { return m_engine; }
+    const std::shared_ptr<COrvintaLayer>& GetRoot() const { return m_root; }
+    const std::shared_ptr<IGraphicsRenderer>& GetRenderer() const { return m_renderer; }
+    CScene* GetScene() const { return m_scene; }
+    const std::shared_ptr<const TLayerServices>& GetServices() const { return m_services; }
+
+    // The engine's registry of named display objects, addressed by `lyprop` as "~key".
+    std::map<std::string, std::shared_ptr<IDisplayObject>>& GetNamedObjects() { return m_named; }
+    // Per layer id the tags that built the layer: the creating `lyc`, then the `lyprop`s applied to it.
+    std::map<std::string, std::vector<CScriptBlock>>& GetRecords() { return m_records; }
+    // Erases the records of id and of every id below it.
+    void EraseRecords(const std::string& id);
+
+private:
+    COrvinta& m_engine;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<COrvintaLayer> m_root;
+    CScene* m_scene;
+    std::shared_ptr<const TLayerServices> m_services;
+    std::map<std::string, std::shared_ptr<IDisplayObject>> m_named;
+    std::map<std::string, std::vector<CScriptBlock>> m_records;
+};
+
+// A colour parameter: six hex digits (or "0x" and six) are RRGGBB and opaque; anything else is AARRGGBB.
+// Returns 0xAARRGGBB; nothing when the text holds no hex digit or characters after them.
+std::optional<uint32_t> ParseLayerColor(std::string_view text);
+// Splits a list at commas; a backslash makes the next character literal.
+std::vector<std::string> SplitLayerList(std::string_view text);
+
+void TagLyc(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagLydel(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagFlip(CLayerTags& tags, const CScriptBlock& block, bool raw);
+
+// Registers the tags above (and `animedel`, which shares the `lydel` handler) over the engine's placeholders.
+void RegisterLayerTags(CTagTable& table, CLayerTags& tags);
+
+} // namespace orvinta

@@ -1,0 +1,281 @@
+// The layer tags: creating colour-filled layers, deleting them, changing their properties and committing the
+// back page of the tree.
+#include "display/LayerTags.h"
+
+#include <cstdlib>
+
+#include "display/CScene.h"
+#include "encoding/TextMode.h"
+#include "engine/COrvinta.h"
+#include "engine/CTagTable.h"
+#include "engine/TagParams.h"
+#include "render/IGraphicsRenderer.h"
+
+namespace orvinta {
+
+namespace {
+
+// 指定されたファイルは見つからないか、非対応形式です。
+constexpr char kMsgFileNotLoaded[] =
+    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xA9\x82\xC2\x82\xA9\x82\xE7"
+    "\x82\xC8\x82\xA2\x82\xA9\x81\x41\x94\xF1\x91\xCE\x89\x9E\x8C\x60\x8E\xAE\x82\xC5\x82\xB7\x81\x42";
+// 指定されたレイヤーが見つかりません。
+constexpr char kMsgLayerNotFound[] =
+    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
+    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+
+// Decimal floating point prefix of the text (empty or no number = 0).
+float ParamFloat(const std::string& text) {
+    return std::strtof(text.c_str(), nullptr);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseNumbers(const std::string& text, size_t count, std::vector<float>& out) {
+    std::vector<std::string> parts = SplitLayerList(text);
+    if (parts.size() != count)
+        return false;
+    out.clear();
+    for (const std::string& p : parts)
+        out.push_back(ParamFloat(p));
+    return true;
+}
+
+// The common property parameters, on any display object.
+void ApplyCommonProperties(IDisplayObject& object, const CScriptBlock& block) {
+    const auto has = [&](const char* key) { return block.HasParameter(key); };
+    const auto number = [&](const char* key) { return ParamFloat(block.GetParameter(key)); };
+    if (has("left"))
+        object.SetLeft(number("left"));
+    if (has("top"))
+        object.SetTop(number("top"));
+    if (has("alpha"))
+        object.SetAlpha(number("alpha") / 255.0f);
+    if (has("anchorx"))
+        object.SetAnchorX(number("anchorx"));
+    if (has("anchory"))
+        object.SetAnchorY(number("anchory"));
+    if (has("xscale"))
+        object.SetXScale(number("xscale") / 100.0f);
+    if (has("yscale"))
+        object.SetYScale(number("yscale") / 100.0f);
+    if (has("rotate"))
+        object.SetRotate(number("rotate"));
+    if (has("reversex"))
+        object.SetReverseX(block.GetParameter("reversex") != "0");
+    if (has("reversey"))
+        object.SetReverseY(block.GetParameter("reversey") != "0");
+    if (std::vector<float> v; has("clip") && ParseNumbers(block.GetParameter("clip"), 4, v))
+        object.SetClip(TRect<float>(v[0], v[1], v[2], v[3]));
+    if (has("layermode")) {
+        const std::string& mode = block.GetParameter("layermode");
+        if (mode == "normal")
+            object.SetLayerMode(kLayerModeNormal);
+        else if (mode == "add")
+            object.SetLayerMode(kLayerModeAdd);
+        else if (mode == "screen")
+            object.SetLayerMode(kLayerModeScreen);
+        else if (mode == "multiply")
+            object.SetLayerMode(kLayerModeMultiply);
+    }
+    if (has("negative"))
+        object.SetNegative(block.GetParameter("negative") != "0");
+    if (has("grayscale"))
+        object.SetGrayscale(block.GetParameter("grayscale") != "0");
+    if (has("colormultiply")) {
+        if (std::optional<uint32_t> rgb = ParseLayerColor(block.GetParameter("colormultiply")))
+            object.SetColorMultiply(*rgb & 0xFFFFFF);
+    }
+    if (has("shader"))
+        object.SetShader(block.GetParameter("shader"));
+    if (has("visible"))
+        object.SetVisible(block.GetParameter("visible") != "0");
+    if (has("shaderconstant")) {
+        TShaderConstants constants;
+        for (const std::string& name : SplitLayerList(block.GetParameter("shaderconstant"))) {
+            std::vector<float> values;
+            for (const std::string& p : SplitLayerList(block.GetParameter(name)))
+                values.push_back(ParamFloat(p));
+            constants.emplace_back(name, std::move(values));
+        }
+        object.SetShaderConstants(constants);
+    }
+}
+
+} // namespace
+
+CLayerTags::CLayerTags(COrvinta& engine, std::shared_ptr<IGraphicsRenderer> renderer,
+                       std::shared_ptr<COrvintaLayer> root, CScene* scene,
+                       std::shared_ptr<const TLayerServices> services)
+    : m_engine(engine), m_renderer(std::move(renderer)), m_root(std::move(root)), m_scene(scene),
+      m_services(std::move(services)) {}
+
+void CLayerTags::EraseRecords(const std::string& id) {
+    for (auto it = m_records.lower_bound(id); it != m_records.end();) {
+        const std::string& key = it->first;
+        if (key.compare(0, id.size(), id) != 0)
+            break;
+        if (key.size() == id.size() || key[id.size()] == '.')
+            it = m_records.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::optional<uint32_t> ParseLayerColor(std::string_view text) {
+    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    std::string_view digits = prefixed ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 8)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : digits) {
+        int d = HexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(d);
+    }
+    if (digits.size() == 6)
+        value |= 0xFF000000u;
+    return value;
+}
+
+std::vector<std::string> SplitLayerList(std::string_view text) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            parts.back() += text[++i];
+        else if (text[i] == ',')
+            parts.emplace_back();
+        else
+            parts.back() += text[i];
+    }
+    return parts;
+}
+
+void TagLyc(CLayerTags& tags, const CScriptBlock& block, bool raw) {
+    COrvinta& engine = tags.GetEngine();
+    const std::string& id = block.GetParameter("id");
+    std::shared_ptr<ILayer> image = tags.GetRenderer()->CreateLayer();
+    if (!image) {
+        engine.LogBlock(1, block, kMsgFileNotLoaded);
+        return;
+    }
+    if (engine.GetDebugSkipTarget() == 0) {
+        // Image files arrive with the surface manager; until then only the colour fill makes a surface.
+        std::optional<uint32_t> color;
+        int width = 0, height = 0;
+        if (block.HasParameter("width") && block.HasParameter("height") && block.HasParameter("color")) {
+            width = ParamInt(block, "width");
+            height = ParamInt(block, "height");
+            color = ParseLayerColor(block.GetParameter("color"));
+        }
+        std::shared_ptr<ISurface> surface = tags.GetRenderer()->CreateSurface();
+        const int format = color && (*color >> 24) == 0xFF ? kFormatBgrx : kFormatBgra;
+        // Create refuses negative and oversized sizes; a zero-sized layer would show nothing and is refused too.
+        if (!color || width <= 0 || height <= 0 || surface->Create(width, height, format, 0)) {
+            engine.LogBlock(1, block, kMsgFileNotLoaded);
+            return;
+        }
+        surface->Fill(*color);
+        image->SetSurface(surface);
+        image->SetAnchorX(width * 0.5f);
+        image->SetAnchorY(height * 0.5f);
+    }
+    auto layer = std::make_shared<COrvintaLayer>(tags.GetRenderer(), GetTextMode(), tags.GetServices());
+    layer->SetLayerContent(image);
+    const std::shared_ptr<COrvintaLayer>& root = tags.GetRoot();
+    if (root->Find(id))
+        (void)root->SetChild(id, nullptr);
+    if (id.empty() || !root->SetChild(id, layer)) {
+        engine.LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    if (!raw) {
+        tags.EraseRecords(id);
+        tags.GetRecords()[id] = {block};
+    }
+}
+
+void TagLydel(CLayerTags& tags, const CScriptBlock& block, bool raw) {
+    const std::string& id = block.GetParameter("id");
+    if (id.empty() || !tags.GetRoot()->Find(id))
+        return;
+    (void)tags.GetRoot()->SetChild(id, nullptr);
+    if (!raw)
+        tags.EraseRecords(id);
+}
+
+void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw) {
+    const std::string& id = block.GetParameter("id");
+    if (id == "!") {
+        ApplyCommonProperties(*tags.GetRoot(), block);
+        return;
+    }
+    if (!id.empty() && id[0] == '~') {
+        auto it = tags.GetNamedObjects().find(id.substr(1));
+        if (it == tags.GetNamedObjects().end() || !it->second) {
+            tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
+            return;
+        }
+        ApplyCommonProperties(*it->second, block);
+        return;
+    }
+    std::shared_ptr<ILayer> layer = id.empty() ? nullptr : tags.GetRoot()->Find(id);
+    if (!layer) {
+        tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    ApplyCommonProperties(*layer, block);
+    if (block.HasParameter("clickablethreshold"))
+        layer->SetClickableThreshold(ParamInt(block, "clickablethreshold"));
+    if (block.HasParameter("draggable"))
+        layer->SetDraggable(block.GetParameter("draggable") != "0");
+    if (std::vector<float> v; block.HasParameter("dragarea") && ParseNumbers(block.GetParameter("dragarea"), 4, v))
+        layer->SetDragArea(TRect<float>::FromEdges(v[0], v[1], v[2], v[3]));
+    auto* set = dynamic_cast<CLayerSet*>(layer.get());
+    if (set && block.HasParameter("intermediate_render")) {
+        const std::string& mode = block.GetParameter("intermediate_render");
+        if (mode == "1")
+            set->SetIntermediateFormat(kFormatBgra);
+        else if (mode == "2")
+            set->SetIntermediateFormat(kFormatBgrx);
+        set->SetIntermediateRender(mode != "0");
+    }
+    if (block.HasParameter("intermediate_render_mask")) {
+        // Mask images load through the surface manager, which is not part of this build yet.
+        tags.GetEngine().LogBlock(1, block, kMsgFileNotLoaded);
+    }
+    if (auto* own = dynamic_cast<COrvintaLayer*>(layer.get()); own && block.HasParameter("alpha"))
+        own->SetAlphaCopy(ParamFloat(block.GetParameter("alpha")) / 255.0f);
+    if (!raw) {
+        auto record = tags.GetRecords().find(id);
+        if (record != tags.GetRecords().end())
+            record->second.push_back(block);
+    }
+}
+
+void TagFlip(CLayerTags& tags, const CScriptBlock&, bool) {
+    if (tags.GetEngine().GetDebugSkipTarget() != 0)
+        return;
+    if (tags.GetScene())
+        tags.GetScene()->SetTransition(nullptr);
+    tags.GetRoot()->Commit();
+}
+
+void RegisterLayerTags(CTagTable& table, CLayerTags& tags) {
+    table.Add("lyc", &TagLyc, tags);
+    table.Add("lydel", &TagLydel, tags);
+    table.Add("animedel", &TagLydel, tags);
+    table.Add("lyprop", &TagLyprop, tags);
+    table.Add("flip", &TagFlip, tags);
+}
+
+} // namespace orvinta

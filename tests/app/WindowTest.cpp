@@ -1,0 +1,210 @@
+// The layer tags and the frame drawn by the real executable: headless runs write frames with -shot, which are
+// decoded by Python's png module; the windowed run is read back from an X server (Xvfb) with ImageMagick.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command, int* exitStatus = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitStatus)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+struct TImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// Decodes a PNG with pypng (/usr/bin/python3 has python3-png), independent of the engine's encoder.
+TImage ReadPng(const fs::path& file) {
+    const std::string script = "import png,sys\n"
+                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+                               "print(w,h)\n"
+                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
+                               "for i in range(0,len(r),3)))\n";
+    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
+    TImage image;
+    size_t pos = 0;
+    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
+        return {};
+    pos = text.find('\n');
+    while (pos != std::string::npos && pos + 1 < text.size()) {
+        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
+        pos = text.find_first_of(" \n", pos + 1);
+    }
+    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
+        return {};
+    return image;
+}
+
+std::string Orvinta() {
+    return std::string(ORVINTA_BIN_DIR) + "/orvinta";
+}
+
+int Count(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+        ++n;
+    return n;
+}
+
+// Runs a copy of a game folder headless; returns stderr.
+std::string RunHeadless(const fs::path& game, const std::string& options, int& exitStatus) {
+    return Capture("'" + Orvinta() + "' -game '" + game.string() + "' -headless -clock fixed " + options +
+                       " 2>&1 >/dev/null",
+                   &exitStatus);
+}
+
+fs::path CopyGame(const std::string& name) {
+    const fs::path run = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" / name;
+    fs::remove_all(run);
+    fs::create_directories(run);
+    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / name, run, fs::copy_options::recursive);
+    return run;
+}
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(expected >> shift & 0xFF);
+        if (std::abs(a - e) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got " << actual << ", expected " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(LayerTags, ColourLayersComposeAndFlipInShots) {
+    const fs::path game = CopyGame("display_layers");
+    int status = -1;
+    const std::string log =
+        RunHeadless(game, "-frames 25 -shot 1:" + (game / "f1.png").string() + "," + "20:" +
+                              (game / "f20.png").string(),
+                    status);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(Count(log, "指定されたファイルは見つからないか、非対応形式です。"), 2) << log; // bad colour, zero width
+    EXPECT_EQ(Count(log, "指定されたレイヤーが見つかりません。"), 2) << log; // lyprop 99, child of a content layer
+    EXPECT_EQ(Count(log, "second"), 1) << log;
+
+    const TImage f1 = ReadPng(game / "f1.png");
+    ASSERT_EQ(f1.width, 64);
+    ASSERT_EQ(f1.height, 48);
+    struct TCase {
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    };
+    const TCase first[] = {
+        {2, 2, 0x000080, "background"},
+        {10, 10, 0xFF0000, "opaque red"},
+        {30, 10, 0x008040, "half-transparent green (80 alpha) over blue"},
+        {50, 10, 0x4040C0, "add mode: 404040 + 000080"},
+        {6, 32, 0x333399, "white in a nested layer under a container of alpha 51/255"},
+        {40, 24, 0xFFFF00, "20x4 bar rotated by 450 degrees about its centre stands upright"},
+        {33, 31, 0x000080, "where the bar lay before rotating"},
+        // Points a pixel inside and outside the edges, whichever sampling convention the compositor uses.
+        {51, 35, 0xFF00FF, "4x4 square at 52,36 scaled 200% about its centre: near top-left"},
+        {55, 39, 0xFF00FF, "scaled: near bottom-right"},
+        {47, 38, 0x000080, "left of the scaled square"},
+        {59, 38, 0x000080, "right of the scaled square"},
+        {19, 43, 0x00FFFF, "a clip with three values is ignored"},
+        {60, 46, 0x000080, "layers after the flip and deleted layers do not show"},
+    };
+    for (const TCase& c : first)
+        EXPECT_TRUE(Near(f1.At(c.x, c.y), c.rgb, 2)) << c.what;
+
+    const TImage f20 = ReadPng(game / "f20.png");
+    ASSERT_EQ(f20.width, 64);
+    const TCase second[] = {
+        {5, 5, 0x000000, "the root moved right by 10: bare screen"},
+        {12, 2, 0x000080, "moved background"},
+        {20, 10, 0x000080, "deleted red layer"},
+        {40, 10, 0x008040, "moved half-transparent green"},
+        {60, 46, 0x000080, "the white layer deleted before its flip"},
+    };
+    for (const TCase& c : second)
+        EXPECT_TRUE(Near(f20.At(c.x, c.y), c.rgb, 2)) << c.what;
+}
+
+TEST(LayerTags, BadShotOptionsAreRefused) {
+    const fs::path game = CopyGame("display_layers");
+    for (const char* option : {"-shot 0:x.png", "-shot x.png", "-shot 3:", "-shot 1:a.png,"}) {
+        int status = -1;
+        const std::string log = RunHeadless(game, std::string("-frames 2 ") + option, status);
+        EXPECT_NE(status, 0) << option;
+        EXPECT_EQ(Count(log, "-shot takes"), 1) << option << log;
+    }
+}
+
+// The demo in a real X window: the image on the X server equals the headless frame.
+TEST(Window, DemoOnXvfbShowsTheHeadlessFrame) {
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/import"))
+        GTEST_SKIP() << "needs the xvfb and imagemagick packages";
+    const fs::path work = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" / "xvfb";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path demo = fs::path(ORVINTA_SOURCE_DIR) / "samples" / "demo";
+    const std::string env = "XDG_DATA_HOME='" + work.string() + "' ";
+    int status = -1;
+    const std::string log = Capture(env + "'" + Orvinta() + "' -game '" + demo.string() +
+                                        "' -headless -clock fixed -frames 10 -shot 10:'" +
+                                        (work / "headless.png").string() + "' 2>&1 >/dev/null",
+                                    &status);
+    ASSERT_EQ(status, 0) << log;
+    const TImage expected = ReadPng(work / "headless.png");
+    ASSERT_GT(expected.width, 0);
+
+    // A screen exactly the game's size: the window covers it at (0, 0) without a window manager.
+    const std::string display = ":" + std::to_string(90 + ::testing::UnitTest::GetInstance()->random_seed() % 9);
+    const std::string screen = std::to_string(expected.width) + "x" + std::to_string(expected.height) + "x24";
+    const std::string xvfbPid =
+        Capture("/usr/bin/Xvfb " + display + " -screen 0 " + screen + " -nolisten tcp >/dev/null 2>&1 & echo $!");
+    // Wait until the X server answers (each attempt is one client connection, no timed sleep).
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int ready = -1;
+        Capture("DISPLAY=" + display + " /usr/bin/xwd -root -silent >/dev/null 2>&1", &ready);
+        if (ready == 0)
+            break;
+    }
+    const std::string gamePid =
+        Capture(env + "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 '" + Orvinta() + "' -game '" +
+                demo.string() + "' >'" + (work / "window.log").string() + "' 2>&1 & echo $!");
+    TImage shown;
+    // The window needs real time to appear; read the screen until it shows the frame or the attempts run out.
+    for (int attempt = 0; attempt < 100 && shown.rgb != expected.rgb; ++attempt) {
+        Capture("DISPLAY=" + display + " /usr/bin/import -window root '" +
+                (work / "screen.png").string() + "' 2>/dev/null");
+        shown = ReadPng(work / "screen.png");
+    }
+    for (const std::string& pid : {gamePid, xvfbPid}) {
+        if (const long id = std::atol(pid.c_str()); id > 1)
+            Capture("kill " + std::to_string(id) + " 2>/dev/null");
+    }
+    ASSERT_EQ(shown.width, expected.width);
+    ASSERT_EQ(shown.height, expected.height);
+    size_t different = 0;
+    for (size_t i = 0; i < shown.rgb.size(); ++i)
+        different += shown.rgb[i] != expected.rgb[i] ? 1 : 0;
+    EXPECT_EQ(different, 0u);
+}
+
+} // namespace

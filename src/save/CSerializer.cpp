@@ -18,6 +18,8 @@ uint32_t GetU32(const uint8_t* in) {
            static_cast<uint32_t>(in[3]) << 24;
 }
 
+constexpr size_t s_maxRealignedKey = 4096;
+
 // The last entry for an id wins, as in a map that was assigned twice.
 const std::pair<uint32_t, uint32_t>* FindId(const std::vector<std::pair<uint32_t, uint32_t>>& ids, uint32_t id) {
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
@@ -116,6 +118,7 @@ bool CSerializer::Open(CMemory block, ELayout layout) {
     m_writeStack.clear();
     m_finished.clear();
     m_stream.Attach(std::move(block));
+    m_enteredInline.clear();
     ResetRead();
     if (m_plain)
         return false;
@@ -172,7 +175,9 @@ bool CSerializer::OpenKeyed() {
         return true;
     m_stream.SetPosition(tablePosition);
     uint32_t count = 0;
-    if (!ReadU32(count) || count == 0 || count > (size - 4 - m_stream.GetPosition()) / 8)
+    // Every frame takes at least 8 bytes of the table, which ends where the table position starts.
+    if (!ReadU32(count) || count == 0 || m_stream.GetPosition() > size - 4 ||
+        count > (size - 4 - m_stream.GetPosition()) / 8)
         return true;
     std::vector<CReadFrame> frames(count);
     for (auto& frame : frames) {
@@ -261,6 +266,10 @@ bool CSerializer::EnterKeyed(bool sequential) {
 }
 
 bool CSerializer::EnterInline() {
+    // Each object is entered at most once per stream: forged id maps that point many lists at the same bytes would
+    // otherwise multiply the work with every level of nesting.
+    if (!m_enteredInline.insert(m_stream.GetPosition()).second)
+        return true;
     uint32_t end = 0;
     if (!ReadU32(end))
         return true;
@@ -312,10 +321,15 @@ void CSerializer::RealignKey(size_t keyStart) {
     }
     const size_t frameStart = m_frames[m_frames[m_readStack.back()].children[child]].start;
     const CMemory& data = m_stream.GetData();
-    // The key string ends where the element's frame starts: its length field sits 4 + length bytes before it.
-    for (size_t length = 0; keyStart + 4 + length <= frameStart; ++length) {
+    if (frameStart > data.GetSize()) { // a forged frame start; nothing to find
+        m_stream.SetPosition(keyStart);
+        return;
+    }
+    // The key string ends where the element's frame starts: its length field sits 4 + length bytes before it. Keys
+    // are short names; the search stops at s_maxRealignedKey so that forged data cannot make it quadratic.
+    for (size_t length = 0; keyStart + 4 + length <= frameStart && length <= s_maxRealignedKey; ++length) {
         const size_t at = frameStart - 4 - length;
-        if (at + 4 <= data.GetSize() && GetU32(data.GetData() + at) == length) {
+        if (GetU32(data.GetData() + at) == length) {
             m_stream.SetPosition(at);
             return;
         }

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,7 @@ private:
     std::vector<CWriteFrame> m_finished;
     std::vector<CReadFrame> m_frames;
     std::vector<size_t> m_readStack;
+    std::unordered_set<size_t> m_enteredInline; // header positions of inline objects entered so far
 };
 
 template <class TRange> void CSerializer::WriteStringMap(uint32_t id, const TRange& entries) {

@@ -265,9 +265,11 @@ bool COrvinta::Return() {
 // ---------------------------------------------------------------------------------------------------------------
 // Tag execution
 
-bool COrvinta::IsSecretParameter(std::string_view name) {
-    // The save-synchronisation password.
-    return name == "pass";
+bool COrvinta::IsSecretParameter(const CScriptBlock& block, std::string_view name) {
+    // The save-synchronisation password, and the key of the scenario's HMAC signing function.
+    if (name == "pass")
+        return true;
+    return name == "key" && block.GetName() == "var" && block.GetParameter("system") == "hmac_sha1_base64";
 }
 
 std::string COrvinta::LogText(const CScriptBlock& block) {
@@ -276,7 +278,7 @@ std::string COrvinta::LogText(const CScriptBlock& block) {
         text += ' ';
         text += key;
         text += "=\"";
-        text += IsSecretParameter(key) ? std::string("****") : value;
+        text += IsSecretParameter(block, key) ? std::string("****") : value;
         text += '"';
     }
     text += ']';
@@ -298,7 +300,7 @@ void COrvinta::LogTag(const CScriptBlock& block, const CScriptBlock* expanded) {
     for (const auto& [key, value] : block.GetParameters()) {
         if (!key.empty() && key[0] == CScriptBlock::s_internalLead)
             continue;
-        bool secret = IsSecretParameter(key);
+        bool secret = IsSecretParameter(block, key);
         params += ' ';
         params += key;
         params += "=\"";

@@ -120,7 +120,7 @@ public:
     // Tag form of a block for log lines, with secret parameter values masked.
     static std::string LogText(const CScriptBlock& block);
     // True for parameter names whose values are never logged in the clear.
-    static bool IsSecretParameter(std::string_view name);
+    static bool IsSecretParameter(const CScriptBlock& block, std::string_view name);
 
     // ---- posted callbacks (any thread) ----
     void Post(std::function<void()> callback);

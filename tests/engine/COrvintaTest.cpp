@@ -185,13 +185,16 @@ TEST_F(COrvintaRun, RunawayRecursionIsBoundedAndReported) {
 
 TEST_F(COrvintaRun, SecretParametersAreMaskedInTraceAndErrors) {
     CDynamicVariables::Instance().SetValue("ini.DebugLevel", int32_t(3));
-    m_files["main.iet"] = "[unison pass=$t.p]\n[nosuch pass=hunter2 user=bob]\n";
+    m_files["main.iet"] = "[unison pass=$t.p]\n[nosuch pass=hunter2 user=bob]\n"
+                          "[var name=t.sig system=hmac_sha1_base64 key=hunter2 data=x]\n[nosuch key=visible]\n";
     ASSERT_FALSE(m_engine->Reset(false));
     m_engine->GetVariables().SetString("t.p", "hunter2");
     Run(1);
     EXPECT_EQ(m_log.find("hunter2"), std::string::npos) << m_log;
     EXPECT_NE(m_log.find("pass=\"****\""), std::string::npos) << m_log;
     EXPECT_NE(m_log.find("user=\"bob\""), std::string::npos) << m_log;
+    // A parameter named key is only secret where it is the HMAC key.
+    EXPECT_NE(m_log.find("key=\"visible\""), std::string::npos) << m_log;
 }
 
 TEST_F(COrvintaRun, TagTraceShowsExpressionsAndIndentsByCallDepth) {

@@ -1,6 +1,7 @@
 #include "app/CMainWindowScene.h"
 
 
+#include "app/CDynamicVariables.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "media/CPng.h"
@@ -18,6 +19,8 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     m_root = std::make_shared<COrvintaLayer>(m_renderer, GetTextMode(), services);
     m_scene = std::make_unique<CScene>(m_renderer, m_root);
     m_tags = std::make_unique<CLayerTags>(engine, m_renderer, m_root, m_scene.get(), services);
+    m_surfaces = MakeLayerSurfaceManager(m_renderer, CDynamicVariables::Instance().GetInt("ini.SurfaceCacheSize"));
+    m_tags->SetSurfaceManager(m_surfaces);
     RegisterLayerTags(engine.GetTagTable(), *m_tags);
 }
 

@@ -12,6 +12,7 @@
 #include "display/IPointerInput.h"
 #include "display/LayerTags.h"
 #include "render/CScreenFit.h"
+#include "render/CSurfaceManager.h"
 #include "render/soft/CSoftwareRenderer.h"
 
 namespace orvinta {
@@ -39,6 +40,8 @@ public:
     CScene& GetScene() { return *m_scene; }
     CSoftwareRenderer& GetRenderer() { return *m_renderer; }
     CLayerTags& GetLayerTags() { return *m_tags; }
+    // Image files of the layers (cache limit ini.SurfaceCacheSize).
+    CSurfaceManager& GetSurfaceManager() { return *m_surfaces; }
     const TScreenFit& GetFit() const { return m_fit; }
     CPointerState& GetPointer() { return *m_pointer; }
 
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<COrvintaLayer> m_root;
     std::unique_ptr<CScene> m_scene;
     std::unique_ptr<CLayerTags> m_tags;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
 };
 
 } // namespace orvinta

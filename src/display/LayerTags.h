@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "display/COrvintaLayer.h"
@@ -17,8 +18,10 @@ namespace orvinta {
 
 class COrvinta;
 class CScene;
+class CSurfaceManager;
 class CTagTable;
 class IGraphicsRenderer;
+class ISurface;
 
 class CLayerTags {
 public:
@@ -30,6 +33,9 @@ public:
     const std::shared_ptr<IGraphicsRenderer>& GetRenderer() const { return m_renderer; }
     CScene* GetScene() const { return m_scene; }
     const std::shared_ptr<const TLayerServices>& GetServices() const { return m_services; }
+    // The scene's surface manager; image files load through it (LoadLayerImage). Empty: no image loads.
+    const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaces; }
+    void SetSurfaceManager(std::shared_ptr<CSurfaceManager> surfaces) { m_surfaces = std::move(surfaces); }
 
     // The engine's registry of named display objects, addressed by `lyprop` as "~key".
     std::map<std::string, std::shared_ptr<IDisplayObject>>& GetNamedObjects() { return m_named; }
@@ -44,9 +50,20 @@ private:
     std::shared_ptr<COrvintaLayer> m_root;
     CScene* m_scene;
     std::shared_ptr<const TLayerServices> m_services;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
     std::map<std::string, std::shared_ptr<IDisplayObject>> m_named;
     std::map<std::string, std::vector<CScriptBlock>> m_records;
 };
+
+// A surface manager for layer images: surfaces of the renderer's kind, decoded by the PNG, JPEG and PSD loaders
+// from game data (loose files and packs), keeping up to `cacheLimit` bytes of released images.
+std::shared_ptr<CSurfaceManager> MakeLayerSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
+                                                         int64_t cacheLimit);
+// Loads an image by its scenario name (game encoding, with or without extension) through the surface manager.
+// Every layer showing the same name shares one surface; the returned pointer holds one use of it, and when its
+// last copy goes the use ends (the surface moves to the cache once no layer shows it). Empty when the image does
+// not load or there is no surface manager. The surface is shared: change pixels only on a copy.
+std::shared_ptr<ISurface> LoadLayerImage(CLayerTags& tags, const std::string& name);
 
 // A colour parameter: six hex digits (or "0x" and six) are RRGGBB and opaque; anything else is AARRGGBB.
 // Returns 0xAARRGGBB; nothing when the text holds no hex digit or characters after them.

@@ -9,6 +9,9 @@
 #include "engine/COrvinta.h"
 #include "engine/CTagTable.h"
 #include "engine/TagParams.h"
+#include "fs/CFileFactory.h"
+#include "media/CImageLoaders.h"
+#include "render/CSurfaceManager.h"
 #include "render/IGraphicsRenderer.h"
 
 namespace orvinta {
@@ -128,6 +131,37 @@ void CLayerTags::EraseRecords(const std::string& id) {
         else
             ++it;
     }
+}
+
+std::shared_ptr<CSurfaceManager> MakeLayerSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
+                                                         int64_t cacheLimit) {
+    std::shared_ptr<CImageLoaders> loaders =
+        MakeDefaultImageLoaders(std::make_shared<const COrvintaPackFileFactory>());
+    auto load = [loaders](ISurface& surface, const std::string& name) { return loaders->LoadFile(surface, name); };
+    return std::make_shared<CSurfaceManager>(std::move(renderer), std::move(load), cacheLimit < 0 ? 0 : cacheLimit);
+}
+
+std::shared_ptr<ISurface> LoadLayerImage(CLayerTags& tags, const std::string& name) {
+    const std::shared_ptr<CSurfaceManager>& manager = tags.GetSurfaceManager();
+    if (!manager || name.empty())
+        return nullptr;
+    std::shared_ptr<ISurface> surface = manager->Acquire(name);
+    if (!surface)
+        return nullptr;
+    // One use of the name per returned pointer: the last copy of it hands the use back to the manager.
+    struct SUse {
+        std::shared_ptr<ISurface> surface;
+        std::weak_ptr<CSurfaceManager> manager;
+        ~SUse() {
+            if (std::shared_ptr<CSurfaceManager> owner = manager.lock())
+                owner->Release(surface.get());
+        }
+    };
+    auto use = std::make_shared<SUse>();
+    use->surface = std::move(surface);
+    use->manager = manager;
+    ISurface* raw = use->surface.get();
+    return std::shared_ptr<ISurface>(std::move(use), raw);
 }
 
 std::optional<uint32_t> ParseLayerColor(std::string_view text) {

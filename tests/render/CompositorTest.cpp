@@ -87,12 +87,12 @@ TEST(CImageCompositor, FreshTargetIsDefinedByTheFirstFullOpacityLayer) {
 TEST(CImageCompositor, QuarterAndHalfTurnsMovePixelsExactly) {
     const CSurface src = Numbered(3, 2, kFormatBgrx);
     CImageCompositor comp;
-    // Half turn about the image centre: axis-aligned, resampled into an opaque work surface.
+    // Half turn about the image centre (1.5, 1): axis-aligned, resampled into an opaque work surface.
     CSurface target;
     ASSERT_FALSE(target.Create(3, 2, kFormatBgrx, 0));
     TImageDraw draw;
     draw.surface = &src;
-    draw.matrix.Translate(1, 0.5f).Rotate(180).Translate(-1, -0.5f);
+    draw.matrix.Translate(1.5f, 1).Rotate(180).Translate(-1.5f, -1);
     int fresh = 0;
     comp.DrawInto(target, fresh, draw, false);
     for (int y = 0; y < 2; ++y) {
@@ -100,11 +100,11 @@ TEST(CImageCompositor, QuarterAndHalfTurnsMovePixelsExactly) {
             EXPECT_EQ(Px(target, x, y) & 0xFFFFFF, Value(2 - x, 1 - y) & 0xFFFFFF) << x << "," << y;
         }
     }
-    // Quarter turn clockwise: local (x, y) goes to (1 - y, x).
+    // Quarter turn clockwise: the local point (x, y) goes to (2 - y, x), so pixel (x, y) lands on (1 - y, x).
     CSurface turned;
     ASSERT_FALSE(turned.Create(2, 3, kFormatBgra, 0));
     draw.matrix = CMatrix2D();
-    draw.matrix.Translate(1, 0).Rotate(90);
+    draw.matrix.Translate(2, 0).Rotate(90);
     fresh = 1;
     comp.DrawInto(turned, fresh, draw, false);
     for (int y = 0; y < 3; ++y) {
@@ -282,8 +282,7 @@ TEST(CImageCompositor, RandomTransformsAndClipsStayInBounds) {
         const float h =
             draw.clip.IsZero() ? static_cast<float>(draw.surface->GetHeight()) : std::ceil(draw.clip.GetHeight());
         float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-        for (TPoint<float> c : {TPoint<float>{-0.5f, -0.5f}, TPoint<float>{w - 0.5f, -0.5f},
-                                TPoint<float>{-0.5f, h - 0.5f}, TPoint<float>{w - 0.5f, h - 0.5f}}) {
+        for (TPoint<float> c : {TPoint<float>{0, 0}, TPoint<float>{w, 0}, TPoint<float>{0, h}, TPoint<float>{w, h}}) {
             const TPoint<float> p = draw.matrix.Transform(c);
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
@@ -293,7 +292,8 @@ TEST(CImageCompositor, RandomTransformsAndClipsStayInBounds) {
         for (int y = 0; y < target.GetHeight(); ++y) {
             for (int x = 0; x < target.GetWidth(); ++x) {
                 if ((Px(target, x, y) & 0xFFFFFF) != 0) {
-                    ASSERT_TRUE(x >= minX - 1 && x <= maxX + 1 && y >= minY - 1 && y <= maxY + 1)
+                    ASSERT_TRUE(x + 0.5f >= minX - 1 && x + 0.5f <= maxX + 1 && y + 0.5f >= minY - 1 &&
+                                y + 0.5f <= maxY + 1)
                         << "case " << i << " pixel " << x << "," << y;
                 }
             }
@@ -304,7 +304,8 @@ TEST(CImageCompositor, RandomTransformsAndClipsStayInBounds) {
 TEST(CImageCompositor, AClipReachingOutsideTheSurfaceDoesNotShiftTheImage) {
     const CSurface src = Numbered(3, 2, kFormatBgrx);
     // The clip starts two columns left of the surface: local x 0..1 are transparent, local x 2..4 are surface
-    // columns 0..2. Drawn as is, and turned half-way about the frame centre (local x -> 4 - x, y -> 1 - y).
+    // columns 0..2. Drawn as is, and turned half-way about the frame centre (2.5, 1): pixel x -> 4 - x,
+    // y -> 1 - y.
     for (bool turned : {false, true}) {
         CSurface target;
         ASSERT_FALSE(target.Create(6, 2, kFormatBgra, 0));
@@ -312,7 +313,7 @@ TEST(CImageCompositor, AClipReachingOutsideTheSurfaceDoesNotShiftTheImage) {
         draw.surface = &src;
         draw.clip = TRect<float>(-2, 0, 5, 2);
         if (turned) {
-            draw.matrix.Translate(2, 0.5f).Rotate(180).Translate(-2, -0.5f);
+            draw.matrix.Translate(2.5f, 1).Rotate(180).Translate(-2.5f, -1);
         }
         int fresh = 1;
         CImageCompositor comp;
@@ -324,6 +325,93 @@ TEST(CImageCompositor, AClipReachingOutsideTheSurfaceDoesNotShiftTheImage) {
         }
         for (int x : turned ? std::vector<int>{3, 4, 5} : std::vector<int>{0, 1, 5}) {
             EXPECT_EQ(Px(target, x, 0) >> 24, 0u) << "turned " << turned << " x " << x;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvinta
+
+namespace orvinta {
+namespace {
+
+// Where scaled, turned and mirrored images land, and what they sample. The layer matrix is built like a display
+// object's: T(left, top) T(anchor) R(rotate) S(xscale, yscale) mirror T(-anchor). Pixel i covers [i, i + 1) in
+// local and target coordinates; a target pixel is covered when its centre lies inside the transformed image, and
+// it samples the local point M^-1(x + 0.5, y + 0.5) at pixel index (u - 0.5, v - 0.5), filtered bilinearly with
+// the edges clamped (opaque, axis-aligned) or transparent (turned). Sources have B = 12x, G = 12y.
+//
+// 4x4 at 52,36, anchor 2,2, 200 %: x' = 2x + 50, y' = 2y + 34; corners (50,34)-(58,42), so x 50..57, y 34..41.
+//   (51,34): u = 0.75 -> index 0.25 -> B = 12/4 = 3; v = 0.25 -> index -0.25 -> row 0, G = 0.
+//   (52,35): u = 1.25 -> 0.75 -> B = 9; v = 0.75 -> 0.25 -> G = 3. (57,41): index 3.25 clamps to 3 -> 36, 36.
+// 20x4 at 30,30, anchor 10,2, 90 deg clockwise ((x, y) -> (-y, x)): x' = 42 - y, y' = x + 22; x 38..41, y 22..41.
+//   (38,22): v = 42 - 38.5 = 3.5 -> row 3, u = 0.5 -> column 0. (41,41): column 19, row 0. (40,30): column 8, row 1.
+// 4x2 at 10,5, anchor 2,1, reversex: x' = 14 - x; x 10..13, y 5..6. (10,5): u = 3.5 -> column 3; (13,6): column 0.
+// 3x2 at 4,40, anchor 1.5,1, 180 deg: x' = 7 - x, y' = 42 - y; x 4..6, y 40..41. (4,40): column 2, row 1.
+// 2x2 at 0,0, anchor 0,0, 300 %: x 0..5. (1,1): u = 0.5 -> exactly pixel 0; (4,4): u = 1.5 -> pixel 1;
+//   (2,1): index 1/3 -> weight 85/256 -> B = 4; (3,1): index 2/3 -> weight 170/256 -> B = 8.
+// 2x2 at 8,8, anchor 1,1, 200 %, reversey: x' = 2x + 7, y' = 11 - 2y; x 7..10, y 7..10.
+//   (8,7): u = 0.75 -> B = 3, v = 1.75 -> index 1.25 clamps to row 1, G = 12. (7,9): B = 0, v = 0.75 -> G = 3.
+// 4x4 at 20,0, 50 %: x' = x / 2 + 20; x 20..21, y 0..1. (20,0): u = 1 -> index 0.5 -> mean of 0 and 12 = 6.
+TEST(CImageCompositor, ScaledTurnedAndMirroredImagesCoverTheirOwnPixels) {
+    struct TSample {
+        int x, y, b, g;
+    };
+    struct TCase {
+        const char* what;
+        int w, h;
+        float left, top, anchorX, anchorY, rotate, xscale, yscale;
+        bool reverseX, reverseY;
+        TRect<int> covered; // left, top, width, height
+        std::vector<TSample> samples;
+    };
+    const TCase cases[] = {
+        {"200% about the centre", 4, 4, 52, 36, 2, 2, 0, 2, 2, false, false, TRect<int>(50, 34, 8, 8),
+         {{50, 34, 0, 0}, {51, 34, 3, 0}, {52, 35, 9, 3}, {57, 41, 36, 36}}},
+        {"quarter turn about the centre", 20, 4, 30, 30, 10, 2, 90, 1, 1, false, false, TRect<int>(38, 22, 4, 20),
+         {{38, 22, 0, 36}, {41, 41, 228, 0}, {40, 30, 96, 12}}},
+        {"mirrored", 4, 2, 10, 5, 2, 1, 0, 1, 1, true, false, TRect<int>(10, 5, 4, 2),
+         {{10, 5, 36, 0}, {13, 6, 0, 12}, {11, 5, 24, 0}}},
+        {"half turn about the centre", 3, 2, 4, 40, 1.5f, 1, 180, 1, 1, false, false, TRect<int>(4, 40, 3, 2),
+         {{4, 40, 24, 12}, {6, 41, 0, 0}}},
+        {"300% about the corner", 2, 2, 0, 0, 0, 0, 0, 3, 3, false, false, TRect<int>(0, 0, 6, 6),
+         {{1, 1, 0, 0}, {4, 4, 12, 12}, {2, 1, 4, 0}, {3, 1, 8, 0}}},
+        {"200% and upside down", 2, 2, 8, 8, 1, 1, 0, 2, 2, false, true, TRect<int>(7, 7, 4, 4),
+         {{8, 7, 3, 12}, {7, 9, 0, 3}, {10, 10, 12, 0}}},
+        {"50%", 4, 4, 20, 0, 0, 0, 0, 0.5f, 0.5f, false, false, TRect<int>(20, 0, 2, 2),
+         {{20, 0, 6, 6}, {21, 1, 30, 30}}},
+    };
+    for (const TCase& c : cases) {
+        CSurface src;
+        ASSERT_FALSE(src.Create(c.w, c.h, kFormatBgrx, 0));
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t* p = src.GetRow(y) + 4 * x;
+                p[0] = static_cast<uint8_t>(12 * x);
+                p[1] = static_cast<uint8_t>(12 * y);
+                p[2] = 0x40;
+            }
+        }
+        TImageDraw draw;
+        draw.surface = &src;
+        draw.matrix.Translate(c.left, c.top).Translate(c.anchorX, c.anchorY).Rotate(c.rotate);
+        draw.matrix.Scale(c.xscale, c.yscale).Scale(c.reverseX ? -1 : 1, c.reverseY ? -1 : 1);
+        draw.matrix.Translate(-c.anchorX, -c.anchorY);
+        // A fresh target with alpha takes the prepared pixels unchanged and is transparent elsewhere.
+        CSurface target;
+        ASSERT_FALSE(target.Create(64, 48, kFormatBgra, 0));
+        int fresh = 1;
+        CImageCompositor comp;
+        comp.DrawInto(target, fresh, draw, false);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = c.covered.Contains(x, y);
+                ASSERT_EQ(Px(target, x, y) >> 24, inside ? 255u : 0u) << c.what << " at " << x << "," << y;
+            }
+        }
+        for (const TSample& s : c.samples) {
+            EXPECT_EQ(Px(target, s.x, s.y) & 0xFFFFFF, 0x400000u | s.g << 8 | s.b)
+                << c.what << " at " << s.x << "," << s.y;
         }
     }
 }

@@ -117,12 +117,16 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
     if (det == 0.0f || !std::isfinite(det) || !IsFinite(m.Inverse())) {
         return false;
     }
-    // Pixel centres sit at integer local coordinates, so the image spans -0.5 .. size - 0.5; a destination
-    // pixel belongs to it when its centre lies in [min, max) of the transformed corners.
+    // Pixel i covers [i, i + 1) with its centre at i + 0.5, in local and in target coordinates alike. The image
+    // therefore spans (0, 0)-(w, h) locally, its anchor (w / 2, h / 2) is its true centre, and mirrors, half
+    // and quarter turns and scales about that anchor stay centred on the pixels the image covered. A
+    // destination pixel belongs to the image when its centre lies in [min, max) of the transformed corners.
+    // (Centres at whole local coordinates would put (w / 2, h / 2) half a pixel right of and below the centre:
+    // a mirrored image would move by a pixel and a doubled one would grow unevenly.)
     const float w = static_cast<float>(frame.GetWidth());
     const float h = static_cast<float>(frame.GetHeight());
-    const TPoint<float> corners[4] = {m.Transform({-0.5f, -0.5f}), m.Transform({w - 0.5f, -0.5f}),
-                                      m.Transform({w - 0.5f, h - 0.5f}), m.Transform({-0.5f, h - 0.5f})};
+    const TPoint<float> corners[4] = {m.Transform({0.0f, 0.0f}), m.Transform({w, 0.0f}), m.Transform({w, h}),
+                                      m.Transform({0.0f, h})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const auto& p : corners) {
         minX = std::min(minX, p.x);
@@ -131,8 +135,9 @@ bool CImageCompositor::Prepare(const TImageDraw& draw, const TRect<int>& targetR
         maxY = std::max(maxY, p.y);
     }
     constexpr float kSnap = 1.0e-3f;
-    destination = TRect<int>::FromEdges(ToInt(std::ceil(minX - kSnap)), ToInt(std::ceil(minY - kSnap)),
-                                        ToInt(std::ceil(maxX - kSnap)) - 1, ToInt(std::ceil(maxY - kSnap)) - 1);
+    destination =
+        TRect<int>::FromEdges(ToInt(std::ceil(minX - 0.5f - kSnap)), ToInt(std::ceil(minY - 0.5f - kSnap)),
+                              ToInt(std::ceil(maxX - 0.5f - kSnap)) - 1, ToInt(std::ceil(maxY - 0.5f - kSnap)) - 1);
     const TRect<int> visible = destination.Intersected(targetRect);
     if (visible.IsEmpty()) {
         return false;
@@ -179,8 +184,9 @@ struct TResampleJob {
     TRect<int> visible;
 };
 
-// Fills work (visible-sized) by mapping each destination pixel centre back into the source and filtering the
-// four nearest source pixels with 8-bit weights. Specialised per source format, mask and axis alignment so the
+// Fills work (visible-sized) by mapping each destination pixel centre (x + 0.5, y + 0.5) back into local
+// coordinates and filtering the four source pixels whose centres surround it, with 8-bit weights: the local
+// point (u, v) samples at (u - 0.5, v - 0.5) in pixel indices. Specialised per source format, mask and axis alignment so the
 // inner loop carries no format decisions.
 template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TResampleJob& job, CSurface& work) {
     const int left = job.left, top = job.top, right = job.right, bottom = job.bottom;
@@ -206,10 +212,10 @@ template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TRe
     const int64_t dv = Fixed(inv.c);
     const int64_t limit = int64_t{1} << 46;
     for (int y = 0; y < job.visible.GetHeight(); ++y) {
-        const double dx = job.visible.GetLeft();
-        const double dy = job.visible.GetTop() + y;
-        int64_t u = Fixed(inv.a * dx + inv.b * dy + inv.tx + job.originX);
-        int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + job.originY);
+        const double dx = job.visible.GetLeft() + 0.5;
+        const double dy = job.visible.GetTop() + y + 0.5;
+        int64_t u = Fixed(inv.a * dx + inv.b * dy + inv.tx + job.originX - 0.5);
+        int64_t v = Fixed(inv.c * dx + inv.d * dy + inv.ty + job.originY - 0.5);
         uint8_t* out = work.GetRow(y);
         for (int x = 0; x < job.visible.GetWidth(); ++x, u += du, v += dv, out += 4) {
             const int64_t cu = std::clamp<int64_t>(u, -limit, limit);

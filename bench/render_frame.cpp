@@ -136,27 +136,32 @@ BENCHMARK(BM_Blend)
     ->ArgsProduct({{0, 1, 2}, {kModeNormal, kModeAdd, kModeMultiply, kModeScreen}, {255, 204}})
     ->Unit(benchmark::kMicrosecond);
 
-// Normal mode into a full-screen target with alpha (intermediate rendering), straight-alpha source.
+// Each mode into a full-screen target with alpha (intermediate rendering), straight-alpha source; colour key
+// (3) with an opaque source. Level 0 is the scalar reference these modes ran on before they had SIMD kernels.
 void BM_BlendIntoAlpha(benchmark::State& state) {
     if (!UseLevel(state)) {
         return;
     }
-    const int f = static_cast<int>(state.range(1));
+    const int mode = static_cast<int>(state.range(1));
+    const int f = static_cast<int>(state.range(2));
+    const int format = mode == kModeColorKey ? kFormatBgrx : kFormatBgra;
     CSurface target;
     FillNoise(target, kWidth, kHeight, kFormatBgra, 5);
     CSurface src;
-    FillNoise(src, kWidth, kHeight, kFormatBgra, 6);
-    const BlendRowFn row = GetBlendRow(kFormatBgra, kFormatBgra, kModeNormal, f);
+    FillNoise(src, kWidth, kHeight, format, 6);
+    const BlendRowFn row = GetBlendRow(kFormatBgra, format, mode, f);
     for (auto _ : state) {
         for (int y = 0; y < kHeight; ++y) {
-            row(target.GetRow(y), src.GetRow(y), kWidth, f, 0);
+            row(target.GetRow(y), src.GetRow(y), kWidth, f, 0x123456);
         }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
     SetSimdLevel(DetectSimdLevel());
 }
-BENCHMARK(BM_BlendIntoAlpha)->ArgsProduct({{0, 1, 2}, {255, 204}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendIntoAlpha)
+    ->ArgsProduct({{0, 1, 2}, {kModeNormal, kModeAdd, kModeMultiply, kModeColorKey, kModeScreen}, {255, 204}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The opaque background: a full-screen format 1 layer at full opacity through the compositor...
 void BM_OpaqueCopy(benchmark::State& state) {

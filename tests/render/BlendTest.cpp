@@ -77,6 +77,11 @@ TEST(Blend, SimdLevelsMatchTheScalarReferenceBitForBit) {
             dst[4 * i + 1] = static_cast<uint8_t>(i);
             dst[4 * i + 2] = static_cast<uint8_t>(h >> 8);
             dst[4 * i + 3] = static_cast<uint8_t>(h);
+            if (i % 7 == 3) { // the colour key 0x0000FF, whatever the fourth byte
+                src[4 * i + 0] = 0xFF;
+                src[4 * i + 1] = 0;
+                src[4 * i + 2] = 0;
+            }
         }
         for (int target : {1, 2}) {
             for (int mode = 0; mode < kLayerModeCount; ++mode) {

@@ -20,7 +20,7 @@ using BlendRowFn = void (*)(uint8_t* dst, const uint8_t* src, int count, int f, 
 enum class ESimdLevel { Scalar = 0, Sse2 = 1, Avx2 = 2 };
 
 // The row blender for a target format (1 or 2), source format (1 or 2), layer mode and opacity.
-// Every level produces the same bits as the scalar reference; SIMD levels cover the opaque-target modes.
+// Every level produces the same bits as the scalar reference; SIMD levels cover every mode and format pair.
 BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f);
 BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f, ESimdLevel level);
 
@@ -40,6 +40,10 @@ struct TKernelTable {
     BlendRowFn opaque[kLayerModeCount][2][2];
     // Normal mode into a target with alpha, indexed [sourceFormat - 1][f == 255].
     BlendRowFn alphaNormal[2][2];
+    // Add, multiply and screen into a target with alpha, indexed like opaque.
+    BlendRowFn alphaOther[kLayerModeCount][2][2];
+    // Colour key into a target with alpha (the source's fourth byte is ignored), indexed [f == 255].
+    BlendRowFn alphaColorKey[2];
 };
 void FillSse2(TKernelTable& table);
 void FillAvx2(TKernelTable& table);

@@ -261,6 +261,10 @@ BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f, ESim
             fn = table.opaque[mode][sourceFormat - 1][f >= 255 ? 1 : 0];
         } else if (targetFormat == 2 && mode == kModeNormal) {
             fn = table.alphaNormal[sourceFormat - 1][f >= 255 ? 1 : 0];
+        } else if (targetFormat == 2 && mode == kModeColorKey) {
+            fn = table.alphaColorKey[f >= 255 ? 1 : 0];
+        } else if (targetFormat == 2) {
+            fn = table.alphaOther[mode][sourceFormat - 1][f >= 255 ? 1 : 0];
         }
         if (fn != nullptr) {
             return fn;

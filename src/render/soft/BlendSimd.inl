@@ -1,4 +1,4 @@
-// Opaque-target blend kernels written once over a small vector interface V and compiled per instruction set
+// Blend kernels written once over a small vector interface V and compiled per instruction set
 // (BlendSse2.cpp, BlendAvx2.cpp). Include only inside an unnamed namespace, after defining V.
 //
 // Pixels are widened to 16-bit lanes. Every equation stays exact in 16 bits:
@@ -100,10 +100,68 @@ template <class V, int Mode> void FillMode(blend_detail::TKernelTable& t) {
     t.opaque[Mode][1][1] = &SimdRow<V, Mode, true, true>;
 }
 
+// Add, multiply and screen into a target with alpha, on 16-bit lanes like the opaque kernels: the opaque-target
+// result X and the source over black P are weighted by the destination alpha a, ((P (255 - a)) >> 8) + X a / 256
+// (both products stay below 65536), and the pixel becomes opaque. Transparent source pixels keep the destination.
+template <class V, int Mode, bool Src2, bool FullF>
+inline typename V::R AlphaOther16(typename V::R s, typename V::R d, typename V::R f, typename V::R f2) {
+    using R = typename V::R;
+    const R c255 = V::Set16(255);
+    R x;
+    R p;
+    if constexpr (Mode == kModeAdd && !Src2 && FullF) {
+        x = V::Min(V::Add(d, s), c255);
+        p = s;
+    } else {
+        x = Blend16<V, Mode, Src2, FullF>(s, d, f, f2);
+        p = Blend16<V, Mode, Src2, FullF>(s, V::Zero(), f, f2);
+    }
+    const R a = V::AlphaBroadcast(d);
+    R res = V::Add(UMulShr8<V>(p, V::Sub(c255, a)), UMulShr8<V>(x, a));
+    const R alphaLane = V::AlphaLaneMask();
+    res = V::Or(V::And(alphaLane, c255), V::AndNot(alphaLane, res));
+    if constexpr (Src2) {
+        const R transparent = V::CmpEq(V::AlphaBroadcast(s), V::Zero());
+        res = V::Or(V::And(transparent, d), V::AndNot(transparent, res));
+    }
+    return res;
+}
+
+template <class V, int Mode, bool Src2, bool FullF>
+void SimdAlphaOtherRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key) {
+    using R = typename V::R;
+    const R fv = V::Set16(f);
+    const R f2 = V::Set16(2 * f);
+    int i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        const R s8 = V::Load(src + 4 * i);
+        if constexpr (Src2) {
+            if (V::AllAlphaZero(s8)) {
+                continue;
+            }
+        }
+        const R d8 = V::Load(dst + 4 * i);
+        const R lo = AlphaOther16<V, Mode, Src2, FullF>(V::UnpackLo(s8), V::UnpackLo(d8), fv, f2);
+        const R hi = AlphaOther16<V, Mode, Src2, FullF>(V::UnpackHi(s8), V::UnpackHi(d8), fv, f2);
+        V::Store(dst + 4 * i, V::Pack(lo, hi));
+    }
+    if (i < count) {
+        blend_detail::ScalarRow(2, Src2 ? 2 : 1, Mode, f)(dst + 4 * i, src + 4 * i, count - i, f, key);
+    }
+}
+
+template <class V, int Mode> void FillAlphaMode(blend_detail::TKernelTable& t) {
+    t.alphaOther[Mode][0][0] = &SimdAlphaOtherRow<V, Mode, false, false>;
+    t.alphaOther[Mode][0][1] = &SimdAlphaOtherRow<V, Mode, false, true>;
+    t.alphaOther[Mode][1][0] = &SimdAlphaOtherRow<V, Mode, true, false>;
+    t.alphaOther[Mode][1][1] = &SimdAlphaOtherRow<V, Mode, true, true>;
+}
+
 // Normal mode into a target with alpha. Pixels are split into one 32-bit lane per pixel and channel; the float
 // form uses the same IEEE single operations in the same order as the scalar code (no fused multiply-add), so
 // the bits agree. Transparent source pixels (and, at reduced opacity, a zero result alpha) keep the destination.
-template <class V, bool Src2, bool FullF>
+// Keyed (colour key, opaque sources only) also keeps pixels whose RGB equals the key.
+template <class V, bool Src2, bool FullF, bool Keyed = false>
 void SimdAlphaNormalRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key) {
     using R = typename V::R;
     using F = typename V::F;
@@ -157,12 +215,16 @@ void SimdAlphaNormalRow(uint8_t* dst, const uint8_t* src, int count, int f, uint
                 keep = V::Or(keep, V::CmpEq32(a, zero));
             }
         }
+        if constexpr (Keyed) {
+            keep = V::Or(keep, V::CmpEq32(V::And(s, V::Set32(0xFFFFFF)), V::Set32(static_cast<int>(key & 0xFFFFFF))));
+        }
         const R res = V::Or(V::Or(channels[0], V::template Slli32<8>(channels[1])),
                             V::Or(V::template Slli32<16>(channels[2]), V::template Slli32<24>(outAlpha)));
         V::Store(dst + 4 * i, V::Or(V::And(keep, d), V::AndNot(keep, res)));
     }
     if (i < count) {
-        blend_detail::ScalarRow(2, Src2 ? 2 : 1, kModeNormal, f)(dst + 4 * i, src + 4 * i, count - i, f, key);
+        blend_detail::ScalarRow(2, Src2 ? 2 : 1, Keyed ? kModeColorKey : kModeNormal, f)(dst + 4 * i, src + 4 * i,
+                                                                                         count - i, f, key);
     }
 }
 
@@ -170,6 +232,11 @@ template <class V> void FillTable(blend_detail::TKernelTable& t) {
     t.alphaNormal[0][0] = &SimdAlphaNormalRow<V, false, false>;
     t.alphaNormal[1][0] = &SimdAlphaNormalRow<V, true, false>;
     t.alphaNormal[1][1] = &SimdAlphaNormalRow<V, true, true>;
+    t.alphaColorKey[0] = &SimdAlphaNormalRow<V, false, false, true>;
+    t.alphaColorKey[1] = &SimdAlphaNormalRow<V, false, true, true>;
+    FillAlphaMode<V, kModeAdd>(t);
+    FillAlphaMode<V, kModeMultiply>(t);
+    FillAlphaMode<V, kModeScreen>(t);
     // A format 1 source at full opacity is a copy with alpha 255; the scalar kernel does exactly that.
     FillMode<V, kModeNormal>(t);
     FillMode<V, kModeAdd>(t);

@@ -1,8 +1,10 @@
 #pragma once
-// The layer tags that build and change the layer tree: `lyc` (colour-filled layers), `lydel`/`animedel`,
-// `lyprop` and `flip`. Their state (the tree, the layer records, the named display objects) lives in
-// CLayerTags, which the application creates next to the engine and the scene.
+// The layer tags that build and change the layer tree: `lyc` (image layers), `lydel`/`animedel`, `lyrename`,
+// `lyprop`, `lyshader`, `lyevent`, `lydrag` and `flip`. Their state (the tree, the layer records, the named display
+// objects, the surface manager) lives in CLayerTags, which the application creates next to the engine and the
+// scene.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +24,10 @@ class CSurfaceManager;
 class CTagTable;
 class IGraphicsRenderer;
 class ISurface;
+
+// Where a fired `lyevent` handler delivers: the event kind (0-5), whether it passes on to layers below, and a copy
+// of the registering tag. The engine's event processing is wired in by the application.
+using TLayerEventSink = std::function<void(int kind, bool penetration, const CScriptBlock& block)>;
 
 class CLayerTags {
 public:
@@ -43,6 +49,13 @@ public:
     std::map<std::string, std::vector<CScriptBlock>>& GetRecords() { return m_records; }
     // Erases the records of id and of every id below it.
     void EraseRecords(const std::string& id);
+    // Moves the records of id and of every id below it to the same paths under `to` (their `id` parameters
+    // rewritten), replacing records already there. Returns the moved records.
+    std::map<std::string, std::vector<CScriptBlock>> MoveRecords(const std::string& id, const std::string& to);
+
+    // Handlers registered by `lyevent` call the sink current at the time they fire; an empty sink drops events.
+    void SetEventSink(TLayerEventSink sink) { *m_eventSink = std::move(sink); }
+    const std::shared_ptr<TLayerEventSink>& GetEventSink() const { return m_eventSink; }
 
 private:
     COrvinta& m_engine;
@@ -53,6 +66,7 @@ private:
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::map<std::string, std::shared_ptr<IDisplayObject>> m_named;
     std::map<std::string, std::vector<CScriptBlock>> m_records;
+    std::shared_ptr<TLayerEventSink> m_eventSink = std::make_shared<TLayerEventSink>();
 };
 
 // A surface manager for layer images: surfaces of the renderer's kind, decoded by the PNG, JPEG and PSD loaders
@@ -71,10 +85,21 @@ std::optional<uint32_t> ParseLayerColor(std::string_view text);
 // Splits a list at commas; a backslash makes the next character literal.
 std::vector<std::string> SplitLayerList(std::string_view text);
 
+// Tag handlers; `raw` is the replay flag (a restored save rebuilding the tree): replayed tags leave the records
+// alone.
 void TagLyc(CLayerTags& tags, const CScriptBlock& block, bool raw);
 void TagLydel(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagLyrename(CLayerTags& tags, const CScriptBlock& block, bool raw);
 void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagLyshader(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagLyevent(CLayerTags& tags, const CScriptBlock& block, bool raw);
+void TagLydrag(CLayerTags& tags, const CScriptBlock& block, bool raw);
 void TagFlip(CLayerTags& tags, const CScriptBlock& block, bool raw);
+
+// Rebuilds layers from saved records through the engine's tag table with the replay flag: first the tag that
+// started each record (parents before children), then the remaining tags of every record in order. The records
+// become the given ones.
+void ReplayLayerRecords(CLayerTags& tags, const std::map<std::string, std::vector<CScriptBlock>>& records);
 
 // Registers the tags above (and `animedel`, which shares the `lydel` handler) over the engine's placeholders.
 void RegisterLayerTags(CTagTable& table, CLayerTags& tags);

@@ -1,5 +1,5 @@
-// The layer tags: creating colour-filled layers, deleting them, changing their properties and committing the
-// back page of the tree.
+// The layer tags: creating image layers, deleting, renaming and changing them, their pointer events, and
+// committing the back page of the tree.
 #include "display/LayerTags.h"
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "engine/CTagTable.h"
+#include "engine/ScriptSource.h"
 #include "engine/TagParams.h"
 #include "fs/CFileFactory.h"
 #include "media/CImageLoaders.h"
@@ -26,6 +27,15 @@ constexpr char kMsgFileNotLoaded[] =
 constexpr char kMsgLayerNotFound[] =
     "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
     "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+
+// 指定されたファイルが見つかりません。
+constexpr char kMsgFileMissing[] =
+    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
+    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+// シェーダーのコンパイルに失敗しました。 (the compiler's text follows on the next line)
+constexpr char kMsgShaderFailed[] =
+    "\x83\x56\x83\x46\x81\x5B\x83\x5F\x81\x5B\x82\xCC\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8B\x82\xC9\x8E\xB8\x94\x73"
+    "\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42";
 
 // Decimal floating point prefix of the text (empty or no number = 0).
 float ParamFloat(const std::string& text) {
@@ -113,6 +123,26 @@ void ApplyCommonProperties(IDisplayObject& object, const CScriptBlock& block) {
     }
 }
 
+// The `lyevent` type values, in event kind order.
+constexpr const char* kEventTypes[kEventKindCount] = {"click", "rollover", "rollout", "dragin", "drag", "dragout"};
+
+int EventKind(const std::string& type) {
+    for (int kind = 0; kind < kEventKindCount; ++kind)
+        if (type == kEventTypes[kind])
+            return kind;
+    return -1;
+}
+
+bool IsUnder(const std::string& key, const std::string& id) {
+    return key.compare(0, id.size(), id) == 0 && (key.size() == id.size() || key[id.size()] == '.');
+}
+
+// The records of a tree layer: its own, or (for a container that no tag created, such as "ui" made by
+// `lyc id=ui.ok`) a new one, so that a restored save gets the container's properties back too.
+std::vector<CScriptBlock>* RecordOf(CLayerTags& tags, const std::string& id) {
+    return &tags.GetRecords()[id];
+}
+
 } // namespace
 
 CLayerTags::CLayerTags(COrvinta& engine, std::shared_ptr<IGraphicsRenderer> renderer,
@@ -126,17 +156,36 @@ void CLayerTags::EraseRecords(const std::string& id) {
         const std::string& key = it->first;
         if (key.compare(0, id.size(), id) != 0)
             break;
-        if (key.size() == id.size() || key[id.size()] == '.')
+        if (IsUnder(key, id))
             it = m_records.erase(it);
         else
             ++it;
     }
 }
 
+std::map<std::string, std::vector<CScriptBlock>> CLayerTags::MoveRecords(const std::string& id, const std::string& to) {
+    std::map<std::string, std::vector<CScriptBlock>> moved;
+    for (auto it = m_records.lower_bound(id); it != m_records.end() && it->first.compare(0, id.size(), id) == 0;) {
+        if (!IsUnder(it->first, id)) {
+            ++it;
+            continue;
+        }
+        const std::string key = to + it->first.substr(id.size());
+        std::vector<CScriptBlock> blocks = std::move(it->second);
+        for (CScriptBlock& block : blocks)
+            block.SetParameter("id", key);
+        moved.emplace(key, std::move(blocks));
+        it = m_records.erase(it);
+    }
+    EraseRecords(to);
+    for (const auto& [key, blocks] : moved)
+        m_records[key] = blocks;
+    return moved;
+}
+
 std::shared_ptr<CSurfaceManager> MakeLayerSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
                                                          int64_t cacheLimit) {
-    std::shared_ptr<CImageLoaders> loaders =
-        MakeDefaultImageLoaders(std::make_shared<const COrvintaPackFileFactory>());
+    std::shared_ptr<CImageLoaders> loaders = MakeDefaultImageLoaders(std::make_shared<const COrvintaPackFileFactory>());
     auto load = [loaders](ISurface& surface, const std::string& name) { return loaders->LoadFile(surface, name); };
     return std::make_shared<CSurfaceManager>(std::move(renderer), std::move(load), cacheLimit < 0 ? 0 : cacheLimit);
 }
@@ -203,29 +252,43 @@ void TagLyc(CLayerTags& tags, const CScriptBlock& block, bool raw) {
         return;
     }
     if (engine.GetDebugSkipTarget() == 0) {
-        // Image files arrive with the surface manager; until then only the colour fill makes a surface.
-        std::optional<uint32_t> color;
-        int width = 0, height = 0;
-        if (block.HasParameter("width") && block.HasParameter("height") && block.HasParameter("color")) {
-            width = ParamInt(block, "width");
-            height = ParamInt(block, "height");
-            color = ParseLayerColor(block.GetParameter("color"));
+        std::shared_ptr<ISurface> surface = LoadLayerImage(tags, block.GetParameter("file"));
+        if (!surface) {
+            std::optional<uint32_t> color;
+            int width = 0, height = 0;
+            if (block.HasParameter("width") && block.HasParameter("height") && block.HasParameter("color")) {
+                width = ParamInt(block, "width");
+                height = ParamInt(block, "height");
+                color = ParseLayerColor(block.GetParameter("color"));
+            }
+            surface = tags.GetRenderer()->CreateSurface();
+            const int format = color && (*color >> 24) == 0xFF ? kFormatBgrx : kFormatBgra;
+            // Create refuses negative and oversized sizes; a zero-sized layer would show nothing and is refused.
+            if (!color || width <= 0 || height <= 0 || surface->Create(width, height, format, 0)) {
+                engine.LogBlock(1, block, kMsgFileNotLoaded);
+                return;
+            }
+            surface->Fill(*color);
         }
-        std::shared_ptr<ISurface> surface = tags.GetRenderer()->CreateSurface();
-        const int format = color && (*color >> 24) == 0xFF ? kFormatBgrx : kFormatBgra;
-        // Create refuses negative and oversized sizes; a zero-sized layer would show nothing and is refused too.
-        if (!color || width <= 0 || height <= 0 || surface->Create(width, height, format, 0)) {
-            engine.LogBlock(1, block, kMsgFileNotLoaded);
-            return;
+        std::shared_ptr<ISurface> mask;
+        if (block.HasParameter("mask")) {
+            mask = LoadLayerImage(tags, block.GetParameter("mask"));
+            if (!mask || mask->GetFormat() != kFormatGrey8) {
+                engine.LogBlock(1, block, kMsgFileNotLoaded);
+                return;
+            }
         }
-        surface->Fill(*color);
-        image->SetSurface(surface);
-        image->SetAnchorX(width * 0.5f);
-        image->SetAnchorY(height * 0.5f);
+        image->SetAnchorX(static_cast<float>(surface->GetWidth()) * 0.5f);
+        image->SetAnchorY(static_cast<float>(surface->GetHeight()) * 0.5f);
+        // The surface first: setting it drops any mask.
+        image->SetSurface(std::move(surface));
+        if (mask)
+            image->SetMask(std::move(mask));
     }
     auto layer = std::make_shared<COrvintaLayer>(tags.GetRenderer(), GetTextMode(), tags.GetServices());
     layer->SetLayerContent(image);
     const std::shared_ptr<COrvintaLayer>& root = tags.GetRoot();
+    // The old layer of this id goes only once the new content exists.
     if (root->Find(id))
         (void)root->SetChild(id, nullptr);
     if (id.empty() || !root->SetChild(id, layer)) {
@@ -245,6 +308,33 @@ void TagLydel(CLayerTags& tags, const CScriptBlock& block, bool raw) {
     (void)tags.GetRoot()->SetChild(id, nullptr);
     if (!raw)
         tags.EraseRecords(id);
+}
+
+void TagLyrename(CLayerTags& tags, const CScriptBlock& block, bool raw) {
+    const std::string& id = block.GetParameter("id");
+    const std::string& to = block.GetParameter("to");
+    const std::shared_ptr<COrvintaLayer>& root = tags.GetRoot();
+    std::shared_ptr<ILayer> layer = id.empty() ? nullptr : root->Find(id);
+    if (!layer) {
+        tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    if (to == id)
+        return;
+    (void)root->SetChild(id, nullptr);
+    if (to.empty() || !root->SetChild(to, layer)) {
+        (void)root->SetChild(id, layer);
+        tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    // Tweens stay registered on the layer object; event handlers hold a copy of their tag, which must now name
+    // the new id, so they are registered again from the moved records.
+    if (raw)
+        return;
+    for (const auto& [key, blocks] : tags.MoveRecords(id, to))
+        for (const CScriptBlock& recorded : blocks)
+            if (recorded.GetName() == "lyevent")
+                TagLyevent(tags, recorded, true);
 }
 
 void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw) {
@@ -283,17 +373,70 @@ void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw) {
             set->SetIntermediateFormat(kFormatBgrx);
         set->SetIntermediateRender(mode != "0");
     }
-    if (block.HasParameter("intermediate_render_mask")) {
-        // Mask images load through the surface manager, which is not part of this build yet.
-        tags.GetEngine().LogBlock(1, block, kMsgFileNotLoaded);
+    if (set && set->GetKind() == CLayerSet::kContainer && block.HasParameter("intermediate_render_mask")) {
+        const std::string& name = block.GetParameter("intermediate_render_mask");
+        std::shared_ptr<ISurface> mask = name.empty() ? nullptr : LoadLayerImage(tags, name);
+        if (!mask && !name.empty())
+            tags.GetEngine().LogBlock(1, block, kMsgFileNotLoaded);
+        else
+            set->SetMask(std::move(mask));
     }
     if (auto* own = dynamic_cast<COrvintaLayer*>(layer.get()); own && block.HasParameter("alpha"))
         own->SetAlphaCopy(ParamFloat(block.GetParameter("alpha")) / 255.0f);
-    if (!raw) {
-        auto record = tags.GetRecords().find(id);
-        if (record != tags.GetRecords().end())
-            record->second.push_back(block);
+    if (!raw)
+        RecordOf(tags, id)->push_back(block);
+}
+
+void TagLyshader(CLayerTags& tags, const CScriptBlock& block, bool) {
+    std::string source;
+    const std::string& file = block.GetParameter("file");
+    if (file.empty() || !ReadGameFile(file, source)) {
+        tags.GetEngine().LogBlock(1, block, kMsgFileMissing);
+        return;
     }
+    const std::string error = tags.GetRenderer()->CompileShader(source);
+    if (!error.empty())
+        tags.GetEngine().LogBlock(1, block, (std::string(kMsgShaderFailed) + "\n" + error).c_str());
+}
+
+void TagLyevent(CLayerTags& tags, const CScriptBlock& block, bool raw) {
+    const std::string& id = block.GetParameter("id");
+    std::shared_ptr<ILayer> layer = id.empty() ? nullptr : tags.GetRoot()->Find(id);
+    if (!layer) {
+        tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    const int kind = EventKind(block.GetParameter("type"));
+    const std::string& mode = block.GetParameter("mode");
+    if (kind < 0)
+        return;
+    if (mode == "init") {
+        // Only click and rollover can stop at the first layer hit; the other kinds always pass on.
+        const bool penetration = (kind != kEventClick && kind != kEventRollover) ||
+                                 (block.HasParameter("penetration") && block.GetParameter("penetration") != "0");
+        layer->SetEventHandler(kind, [sink = tags.GetEventSink(), kind, penetration, copy = block]() {
+            if (*sink)
+                (*sink)(kind, penetration, copy);
+        });
+    } else if (mode == "reset") {
+        layer->SetEventHandler(kind, nullptr);
+    } else if (mode == "enable" || mode == "disable") {
+        layer->SetEventEnabled(kind, mode == "enable" ? 1 : 0);
+    } else {
+        return;
+    }
+    if (!raw)
+        RecordOf(tags, id)->push_back(block);
+}
+
+void TagLydrag(CLayerTags& tags, const CScriptBlock& block, bool) {
+    const std::string& id = block.GetParameter("id");
+    std::shared_ptr<ILayer> layer = id.empty() ? nullptr : tags.GetRoot()->Find(id);
+    if (!layer) {
+        tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    layer->BeginDrag();
 }
 
 void TagFlip(CLayerTags& tags, const CScriptBlock&, bool) {
@@ -304,11 +447,31 @@ void TagFlip(CLayerTags& tags, const CScriptBlock&, bool) {
     tags.GetRoot()->Commit();
 }
 
+void ReplayLayerRecords(CLayerTags& tags, const std::map<std::string, std::vector<CScriptBlock>>& records) {
+    COrvinta& engine = tags.GetEngine();
+    // The map orders a parent's id before its children's. A record started by a change (a container that no tag
+    // created) has no creating tag.
+    const auto creates = [](const std::vector<CScriptBlock>& blocks) {
+        return !blocks.empty() && blocks.front().GetName() != "lyprop" && blocks.front().GetName() != "lyevent";
+    };
+    for (const auto& [id, blocks] : records)
+        if (creates(blocks))
+            engine.ExecuteTag(true, blocks.front());
+    for (const auto& [id, blocks] : records)
+        for (size_t i = creates(blocks) ? 1 : 0; i < blocks.size(); ++i)
+            engine.ExecuteTag(true, blocks[i]);
+    tags.GetRecords() = records;
+}
+
 void RegisterLayerTags(CTagTable& table, CLayerTags& tags) {
     table.Add("lyc", &TagLyc, tags);
     table.Add("lydel", &TagLydel, tags);
     table.Add("animedel", &TagLydel, tags);
+    table.Add("lyrename", &TagLyrename, tags);
     table.Add("lyprop", &TagLyprop, tags);
+    table.Add("lyshader", &TagLyshader, tags);
+    table.Add("lyevent", &TagLyevent, tags);
+    table.Add("lydrag", &TagLydrag, tags);
     table.Add("flip", &TagFlip, tags);
 }
 

@@ -157,8 +157,12 @@ void CMainWindow::Resized() {
 void CMainWindow::OnEvent(const TWindowEvent& event) {
     switch (event.kind) {
     case TWindowEvent::kQuit:
-    case TWindowEvent::kClose:
+        // The process is asked to end (a signal): not a window button, nothing to offer.
         Destroy();
+        break;
+    case TWindowEvent::kClose:
+        if (!m_engine || !m_engine->OnWindowButton(0))
+            Destroy();
         break;
     case TWindowEvent::kExposed:
         if (m_scene)
@@ -169,10 +173,21 @@ void CMainWindow::OnEvent(const TWindowEvent& event) {
         Resized();
         break;
     case TWindowEvent::kMaximized:
-        Maximize();
+        // While full screen, a maximised state comes from our own switch, not from the button.
+        if (m_window.IsFullScreen())
+            Resized();
+        else if (m_engine && m_engine->OnWindowButton(1))
+            m_window.Restore();
+        else
+            Maximize();
+        break;
+    case TWindowEvent::kMinimized:
+        if (m_engine && m_engine->OnWindowButton(2))
+            m_window.Restore();
         break;
     case TWindowEvent::kAltEnter:
-        m_window.ToggleFullScreen();
+        if (!m_engine || !m_engine->OnWindowButton(1))
+            m_window.ToggleFullScreen();
         break;
     case TWindowEvent::kKeyDown:
         if (m_screenSaver)

@@ -51,6 +51,11 @@ public:
     // The wheel rule: exactly one notch up or down gives key 136 or 137; any other delta gives 0.
     static int WheelKey(int delta) { return delta == 120 ? 136 : delta == -120 ? 137 : 0; }
 
+    // Handles one window event. Close, maximise, minimise and Alt+Enter are first offered to the engine's
+    // window-button event; a button the scenario takes does nothing further (a maximise or minimise SDL has
+    // already carried out is undone).
+    void OnEvent(const TWindowEvent& event);
+
 private:
     class CRenderWindow;
     class CHost;
@@ -60,7 +65,6 @@ private:
         void SleepMs(uint32_t ms) override;
     };
 
-    void OnEvent(const TWindowEvent& event);
     void Destroy();
     void Maximize();
     void Resized();

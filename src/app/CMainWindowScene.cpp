@@ -22,6 +22,7 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     m_surfaces = MakeLayerSurfaceManager(m_renderer, CDynamicVariables::Instance().GetInt("ini.SurfaceCacheSize"));
     m_tags->SetSurfaceManager(m_surfaces);
     RegisterLayerTags(engine.GetTagTable(), *m_tags);
+    m_sidePicture.Load(CDynamicVariables::Instance().GetString("ini.SidePicture"));
 }
 
 CMainWindowScene::~CMainWindowScene() = default;
@@ -31,6 +32,7 @@ bool CMainWindowScene::Resize() {
         return true;
     m_fit = FitScreen(m_renderer->GetWidth(), m_renderer->GetHeight(), m_gameWidth, m_gameHeight, m_sideCut);
     m_scene->SetScreenMatrix(m_fit.matrix);
+    m_sidePicture.Apply(*m_scene, *m_renderer, m_fit);
     m_scene->Invalidate();
     return false;
 }

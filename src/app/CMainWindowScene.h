@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CSidePicture.h"
 #include "display/CScene.h"
 #include "display/IPointerInput.h"
 #include "display/LayerTags.h"
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<CScene> m_scene;
     std::unique_ptr<CLayerTags> m_tags;
     std::shared_ptr<CSurfaceManager> m_surfaces;
+    CSidePicture m_sidePicture; // ini.SidePicture in the letterbox bars
 };
 
 } // namespace orvinta

@@ -367,6 +367,10 @@ void COrvinta::ExecuteTag(bool raw, const CScriptBlock& block) {
         LogBlock(1, *run, kMsgUnknownTag);
 }
 
+bool COrvinta::OnWindowButton(int button) {
+    return m_windowButtonHook && m_windowButtonHook(button);
+}
+
 bool COrvinta::DispatchEvent(const CScriptBlock& block) {
     if (block.GetName().empty())
         return true;

@@ -95,6 +95,12 @@ public:
     bool DispatchEvent(const CScriptBlock& block);
     // Destroys every cached script and loads the files of the call stack and the current file again.
     void DebugReload(bool dialog);
+    // The window offers its buttons here before acting: 0 close, 1 maximise (and Alt+Enter), 2 minimise. True
+    // means the scenario took the press and the window must not act. The hook decides (no hook: not taken);
+    // the window-button event blocks install it.
+    using TWindowButtonHook = std::function<bool(int button)>;
+    bool OnWindowButton(int button);
+    void SetWindowButtonHook(TWindowButtonHook hook) { m_windowButtonHook = std::move(hook); }
 
     // ---- statuses and modes ----
     void SetStatus(EStatus status);
@@ -243,6 +249,7 @@ private:
     TLogSink m_logSink;
     TFileReader m_fileReader;
     std::string m_bootScript;
+    TWindowButtonHook m_windowButtonHook;
 };
 
 // Registration of the tags that live in the engine library, called by the constructor in the order of the tag

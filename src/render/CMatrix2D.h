@@ -8,7 +8,7 @@ namespace orvinta {
 // Every operation post-multiplies: the operation added last is applied to points first, so
 // m.Translate(...).Rotate(...) rotates a point and then translates it. After every operation, elements whose
 // magnitude is below the single-precision epsilon are flushed to exactly 0, so that rotations by multiples of
-// 90 degrees give exact axis-aligned matrices (which the software renderer draws without resampling).
+// 90 degrees give exact matrices (turned images land on whole pixels and sample them without blending).
 class CMatrix2D {
 public:
     static constexpr float kEpsilon = 1.1920929e-7f;

@@ -30,6 +30,10 @@ std::string CSdlWindow::Create(const std::string& titleUtf8, int width, int heig
     if (width <= 0 || height <= 0)
         return "invalid window size";
     if (!m_sdlStarted) {
+#ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
+        // Closing the window is a request the scenario may refuse; SDL must not turn it into a quit by itself.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return SDL_GetError();
         m_sdlStarted = true;

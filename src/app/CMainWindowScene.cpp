@@ -2,6 +2,7 @@
 
 
 #include "app/CDynamicVariables.h"
+#include "display/TweenTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "media/CPng.h"
@@ -16,12 +17,16 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     CScene::InstallLayerFactory(*m_renderer, m_pointer);
     auto services = std::make_shared<TLayerServices>();
     services->pointer = m_pointer;
+    auto tweens = std::make_shared<CTweenRegistry>(); // one registry for the whole game
+    services->tweens = tweens;
     m_root = std::make_shared<COrvintaLayer>(m_renderer, GetTextMode(), services);
     m_scene = std::make_unique<CScene>(m_renderer, m_root);
     m_tags = std::make_unique<CLayerTags>(engine, m_renderer, m_root, m_scene.get(), services);
     m_surfaces = MakeLayerSurfaceManager(m_renderer, CDynamicVariables::Instance().GetInt("ini.SurfaceCacheSize"));
     m_tags->SetSurfaceManager(m_surfaces);
     RegisterLayerTags(engine.GetTagTable(), *m_tags);
+    m_tweenTags = std::make_unique<CTweenTags>(engine, *m_tags, tweens);
+    RegisterTweenTags(engine.GetTagTable(), *m_tweenTags);
     m_sidePicture.Load(CDynamicVariables::Instance().GetString("ini.SidePicture"));
 }
 
@@ -38,6 +43,7 @@ bool CMainWindowScene::Resize() {
 }
 
 bool CMainWindowScene::Frame(bool draw) {
+    m_tweenTags->Step(); // tweens move before the update pass
     return m_scene->Frame(draw && m_renderer->GetBackBuffer() != nullptr);
 }
 

@@ -19,6 +19,7 @@
 namespace orvinta {
 
 class COrvinta;
+class CTweenTags;
 
 class CMainWindowScene {
 public:
@@ -41,6 +42,7 @@ public:
     CScene& GetScene() { return *m_scene; }
     CSoftwareRenderer& GetRenderer() { return *m_renderer; }
     CLayerTags& GetLayerTags() { return *m_tags; }
+    CTweenTags& GetTweenTags() { return *m_tweenTags; }
     // Image files of the layers (cache limit ini.SurfaceCacheSize).
     CSurfaceManager& GetSurfaceManager() { return *m_surfaces; }
     const TScreenFit& GetFit() const { return m_fit; }
@@ -62,6 +64,7 @@ private:
     std::shared_ptr<COrvintaLayer> m_root;
     std::unique_ptr<CScene> m_scene;
     std::unique_ptr<CLayerTags> m_tags;
+    std::unique_ptr<CTweenTags> m_tweenTags; // steps the tween registry once per frame
     std::shared_ptr<CSurfaceManager> m_surfaces;
     CSidePicture m_sidePicture; // ini.SidePicture in the letterbox bars
 };

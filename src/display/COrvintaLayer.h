@@ -56,6 +56,8 @@ public:
     void SetNoBackPage(bool on) { m_noBackPage = on; }
 
     void RegisterTween(int id) { m_tweens.insert(id); }
+    // Drops one id (a tween that has ended) without touching the tween.
+    void ForgetTween(int id) { m_tweens.erase(id); }
     const std::set<int>& GetTweens() const { return m_tweens; }
     // Stops every tween registered on this layer and forgets them.
     void StopTweens();

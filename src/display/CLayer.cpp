@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/MaskResult.h"
 #include "render/IGraphicsRenderer.h"
 #include "render/soft/CImageCompositor.h"
 
@@ -194,13 +195,50 @@ void CLayer::OnUpdate(const CMatrix2D& /*matrix*/, float /*alpha*/, int /*dirty*
     m_wasInside = inside;
 }
 
+void CLayer::BuildMaskResult() {
+    if (!m_mask || m_vague < 0 || !m_mask->HasPixels())
+        return;
+    if (!m_maskResult || m_maskResult->GetWidth() != m_mask->GetWidth() ||
+        m_maskResult->GetHeight() != m_mask->GetHeight() || m_maskResult->GetFormat() != kFormatGrey8) {
+        std::shared_ptr<ISurface> result = m_renderer ? m_renderer->CreateSurface() : nullptr;
+        if (!result || result->Create(m_mask->GetWidth(), m_mask->GetHeight(), kFormatGrey8, 0)) {
+            m_maskResult.reset();
+            return;
+        }
+        m_maskResult = std::move(result);
+    }
+    (void)ComputeMaskResult(*m_maskResult, *m_mask, m_vague, m_step);
+}
+
 void CLayer::OnDraw(const CMatrix2D& matrix, float alpha, int dirty) {
     if (!m_renderer || !m_surface)
         return;
     TImageDraw draw;
     draw.surface = m_surface.get();
     // While a mask transition runs, its result is the alpha of the source.
-    draw.mask = m_maskResult.get();
+    const bool masked = m_mask && m_vague >= 0;
+    if (masked && (!m_maskResult || (dirty & kDirtyAppearance) != 0))
+        BuildMaskResult();
+    draw.mask = masked ? m_maskResult.get() : nullptr;
+    if (draw.mask && matrix.IsIdentityLinear() && GetClip().IsZero() && m_surface->GetFormat() != kFormatGrey8) {
+        // Unscaled: colours and mask alpha side by side in one surface, which the compositor blends directly
+        // instead of resampling the whole image.
+        const int w = m_surface->GetWidth(), h = m_surface->GetHeight();
+        if (!m_maskedSource || m_maskedSource->GetWidth() != w || m_maskedSource->GetHeight() != h ||
+            m_maskedSource->GetFormat() != kFormatBgra) {
+            m_maskedSource = m_renderer->CreateSurface();
+            if (m_maskedSource && m_maskedSource->Create(w, h, kFormatBgra, 0))
+                m_maskedSource.reset();
+            dirty |= kDirtyAppearance;
+        }
+        if (m_maskedSource && (dirty & kDirtyAppearance) != 0 &&
+            !MergeMaskAlpha(*m_maskedSource, *m_surface, *m_maskResult))
+            m_maskedSource.reset();
+        if (m_maskedSource) {
+            draw.surface = m_maskedSource.get();
+            draw.mask = nullptr;
+        }
+    }
     draw.matrix = matrix;
     draw.clip = GetClip();
     draw.alpha = alpha;

@@ -49,6 +49,9 @@ public:
 
     std::shared_ptr<ISurface> GetMaskResult() const { return m_maskResult; }
     void SetMaskResult(std::shared_ptr<ISurface> result) { m_maskResult = std::move(result); }
+    // Computes the mask-transition alpha of every pixel from the mask and (vague, step) into the mask result
+    // (format 0, the mask's size, made through the renderer). Does nothing without a mask or with vague < 0.
+    void BuildMaskResult();
     void SetRolloutHandler(TLayerEventHandler handler) { SetEventHandler(kEventRollout, std::move(handler)); }
     // True when the pointer is over a pixel of this layer whose alpha reaches the clickable threshold.
     bool HitTest() const;
@@ -72,6 +75,8 @@ private:
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ISurface> m_mask;
     std::shared_ptr<ISurface> m_maskResult;
+    // Software drawing of an unscaled mask transition: the surface's colours with the mask result as alpha.
+    std::shared_ptr<ISurface> m_maskedSource;
     uint32_t m_colorKey = 0;
     int m_vague = -1;
     int m_step = 0;

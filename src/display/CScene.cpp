@@ -63,9 +63,13 @@ void CScene::SetSideLayers(std::shared_ptr<IDisplayObject> first, std::shared_pt
 }
 
 void CScene::SetTransition(std::shared_ptr<ISceneTransition> transition) {
+    std::shared_ptr<ISceneTransition> previous = std::move(m_transition);
     m_transition = std::move(transition);
     m_captureBack = m_transition != nullptr;
     m_forceRedraw = true;
+    // Told last, so a Stop that looks at the scene already sees the new state.
+    if (previous && previous != m_transition)
+        previous->Stop();
 }
 
 void CScene::UpdatePass() {
@@ -136,6 +140,8 @@ void CScene::DrawPass() {
                 std::shared_ptr<ISurface> previous = renderer.GetRenderTarget();
                 renderer.SetRenderTarget(capture);
                 renderer.Clear();
+                // Cleared and fresh: the first layer drawn defines its pixels.
+                renderer.SetFreshTarget(1);
                 m_root->DrawBackPage(CMatrix2D(), 1.0f);
                 renderer.SetRenderTarget(previous);
                 m_root->CommitDirty();

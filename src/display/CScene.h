@@ -19,6 +19,8 @@ public:
     virtual std::shared_ptr<ISurface> GetCaptureSurface() = 0;
     // Updates the transition parameters and draws the transition layer over the fore page.
     virtual void DrawOver(const CMatrix2D& screenMatrix) = 0;
+    // The scene no longer shows this transition (another one replaced it, or it was ended).
+    virtual void Stop() {}
 };
 
 class CScene {
@@ -49,9 +51,10 @@ public:
     void SetSideLayers(std::shared_ptr<IDisplayObject> first, std::shared_ptr<IDisplayObject> second);
 
     // Starts (non-empty) or ends (empty) a transition. The back page is captured on its first frame and
-    // whenever the back page changes.
+    // whenever the back page changes. A transition that is replaced or ended is told to Stop.
     void SetTransition(std::shared_ptr<ISceneTransition> transition);
     bool IsTransitionRunning() const { return m_transition != nullptr; }
+    const std::shared_ptr<ISceneTransition>& GetTransition() const { return m_transition; }
 
     // The update pass: root, then the registries; each followed by its dirty-bit commit.
     void UpdatePass();

@@ -726,8 +726,17 @@ void COrvinta::HandleTemporaryStatus() {
         if (m_sub.m_input->IsTriggered(6))
             RestoreStatus();
         break;
+    case EStatus::TransWait:
+        // A click or skipping cuts the transition short; one that completes by itself restores the status.
+        if (m_sub.m_input->IsTriggered(0) || IsSkipping()) {
+            if (m_transitionFinisher)
+                m_transitionFinisher();
+            if (m_caret.m_status == EStatus::TransWait)
+                RestoreStatus();
+            m_variables->SetInt("s.clickskip", 1);
+        }
+        break;
     default:
-        // Transitions finish themselves through the display subsystem.
         break;
     }
 }

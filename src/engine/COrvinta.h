@@ -102,6 +102,10 @@ public:
     bool OnWindowButton(int button);
     void SetWindowButtonHook(TWindowButtonHook hook) { m_windowButtonHook = std::move(hook); }
 
+    // Ends the running screen transition at once (its completion restores the status); set by the display
+    // subsystem and called when a click or skip cuts the transition wait short.
+    void SetTransitionFinisher(std::function<void()> finisher) { m_transitionFinisher = std::move(finisher); }
+
     // ---- statuses and modes ----
     void SetStatus(EStatus status);
     void RestoreStatus();
@@ -249,6 +253,7 @@ private:
     TLogSink m_logSink;
     TFileReader m_fileReader;
     std::string m_bootScript;
+    std::function<void()> m_transitionFinisher;
     TWindowButtonHook m_windowButtonHook;
 };
 

@@ -193,8 +193,12 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
-// Preparing a rotated and scaled 300x300 sprite (what a matrix change costs once).
+// Preparing a rotated and scaled 300x300 sprite (what a matrix change costs once); level 0 is the scalar
+// four-tap average, level 1 and up the SSE2 one.
 void BM_Resample(benchmark::State& state) {
+    if (!UseLevel(state)) {
+        return;
+    }
     CSurface target;
     (void)target.Create(kWidth, kHeight, kFormatBgrx, 0);
     CSurface sprite;
@@ -208,8 +212,13 @@ void BM_Resample(benchmark::State& state) {
         comp.DrawInto(target, fresh, draw, true);
         benchmark::ClobberMemory();
     }
+    TSourceView view;
+    TRect<int> destination;
+    (void)comp.Prepare(draw, TRect<int>(0, 0, kWidth, kHeight), true, view, destination);
+    state.SetItemsProcessed(state.iterations() * view.width * view.height); // resampled pixels
+    SetSimdLevel(DetectSimdLevel());
 }
-BENCHMARK(BM_Resample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Resample)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orvinta

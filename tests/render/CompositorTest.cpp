@@ -418,3 +418,58 @@ TEST(CImageCompositor, ScaledTurnedAndMirroredImagesCoverTheirOwnPixels) {
 
 } // namespace
 } // namespace orvinta
+
+namespace orvinta {
+namespace {
+
+// The SIMD resampler must give the scalar bits: random sources (opaque, with alpha, partly transparent), random
+// turns, scales, mirrors and sub-pixel offsets, both source formats.
+TEST(CImageCompositor, SimdResamplingMatchesTheScalarBits) {
+    if (DetectSimdLevel() == ESimdLevel::Scalar) {
+        GTEST_SKIP() << "no SIMD on this machine";
+    }
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 10000) / 9999.0f; };
+    for (int i = 0; i < 400; ++i) {
+        const int format = next() % 2 ? kFormatBgra : kFormatBgrx;
+        CSurface src;
+        ASSERT_FALSE(src.Create(1 + next() % 23, 1 + next() % 23, format, 0));
+        for (int y = 0; y < src.GetHeight(); ++y) {
+            for (int x = 0; x < 4 * src.GetWidth(); ++x) {
+                const uint32_t r = next();
+                // Alpha bytes are mostly opaque, so the opaque four-tap path and its neighbours both run.
+                src.GetRow(y)[x] = static_cast<uint8_t>(x % 4 == 3 && r % 4 != 0 ? 255 : r);
+            }
+        }
+        TImageDraw draw;
+        draw.surface = &src;
+        draw.matrix.Translate(uniform(-5, 40), uniform(-5, 40));
+        if (next() % 3 != 0) {
+            draw.matrix.Rotate(next() % 2 ? uniform(-360, 360) : 90.0f * static_cast<float>(next() % 4));
+        }
+        draw.matrix.Scale(uniform(0.3f, 3.0f) * (next() % 4 == 0 ? -1 : 1), uniform(0.3f, 3.0f));
+        const TRect<int> targetRect(0, 0, 48, 48);
+        std::vector<uint8_t> results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            SetSimdLevel(pass == 0 ? ESimdLevel::Scalar : DetectSimdLevel());
+            CImageCompositor comp;
+            TSourceView view;
+            TRect<int> dest;
+            if (comp.Prepare(draw, targetRect, true, view, dest)) {
+                for (int y = 0; y < view.height; ++y) {
+                    results[pass].insert(results[pass].end(), view.pixels + static_cast<size_t>(y) * view.pitch,
+                                         view.pixels + static_cast<size_t>(y) * view.pitch + 4 * view.width);
+                }
+            }
+        }
+        SetSimdLevel(DetectSimdLevel());
+        ASSERT_EQ(results[1], results[0]) << "case " << i;
+    }
+}
+
+} // namespace
+} // namespace orvinta

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvinta {
 
 namespace {
@@ -188,7 +192,42 @@ struct TResampleJob {
 // coordinates and filtering the four source pixels whose centres surround it, with 8-bit weights: the local
 // point (u, v) samples at (u - 0.5, v - 0.5) in pixel indices. Specialised per source format, mask and axis alignment so the
 // inner loop carries no format decisions.
-template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TResampleJob& job, CSurface& work) {
+#if defined(__SSE2__)
+constexpr bool kHaveSse2 = true;
+
+// The four-tap average of opaque neighbours with SSE2, bit-identical to the scalar sum: the weights factor as
+// (256 - fy) * ((256 - fx) * p00 + fx * p01) + fy * ((256 - fx) * p10 + fx * p11). Each row sum (at most
+// 256 * 255) comes from one multiply-add of 16-bit pairs; the column step runs in single precision, which is
+// exact here because every intermediate value is an integer below 2^24 (at most 256 * 65280 + 32768).
+inline void BilinearOpaque(uint8_t* out, const uint8_t* p00, const uint8_t* p01, const uint8_t* p10,
+                           const uint8_t* p11, uint32_t fx, uint32_t fy) {
+    auto load = [](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = _mm_set1_epi32(static_cast<int>(fx << 16 | (256 - fx)));
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load(p00), load(p01)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load(p10), load(p11)), zero);
+    const __m128 rowTop = _mm_cvtepi32_ps(_mm_madd_epi16(top, wx));
+    const __m128 rowBottom = _mm_cvtepi32_ps(_mm_madd_epi16(bottom, wx));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rowTop, _mm_set1_ps(static_cast<float>(256 - fy))),
+                                             _mm_mul_ps(rowBottom, _mm_set1_ps(static_cast<float>(fy)))),
+                                  _mm_set1_ps(32768.0f));
+    __m128i result = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
+    result = _mm_packus_epi16(_mm_packs_epi32(result, result), zero);
+    const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(result)) | 0xFF000000u;
+    std::memcpy(out, &pixel, 4);
+}
+#else
+constexpr bool kHaveSse2 = false;
+inline void BilinearOpaque(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint32_t,
+                           uint32_t) {}
+#endif
+
+template <int Format, bool Masked, bool AxisAligned, bool Simd = false>
+void ResampleRows(const TResampleJob& job, CSurface& work) {
     const int left = job.left, top = job.top, right = job.right, bottom = job.bottom;
     auto fetch = [&](int x, int y) -> TTap {
         if (x < left || x >= right || y < top || y >= bottom) {
@@ -243,6 +282,10 @@ template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TRe
                     const uint8_t* p10 = job.srcRows[y1] + 4 * x0;
                     const uint8_t* p11 = job.srcRows[y1] + 4 * x1;
                     if (Format == kFormatBgrx || (p00[3] & p01[3] & p10[3] & p11[3]) == 255) {
+                        if constexpr (Simd) {
+                            BilinearOpaque(out, p00, p01, p10, p11, fx, fy);
+                            continue;
+                        }
                         for (int c = 0; c < 3; ++c) {
                             out[c] = static_cast<uint8_t>((weights[0] * p00[c] + weights[1] * p01[c] +
                                                            weights[2] * p10[c] + weights[3] * p11[c] + 32768u) >>
@@ -296,12 +339,14 @@ template <int Format, bool Masked, bool AxisAligned> void ResampleRows(const TRe
 }
 
 template <int Format> void ResampleFormat(const TResampleJob& job, CSurface& work, bool axisAligned) {
+    // The SIMD form only changes how opaque four-tap averages are computed, never their bits.
+    const bool simd = kHaveSse2 && Format != kFormatGrey8 && GetSimdLevel() != ESimdLevel::Scalar;
     if (job.maskRows != nullptr) {
         ResampleRows<Format, true, false>(job, work);
     } else if (axisAligned) {
-        ResampleRows<Format, false, true>(job, work);
+        simd ? ResampleRows<Format, false, true, true>(job, work) : ResampleRows<Format, false, true>(job, work);
     } else {
-        ResampleRows<Format, false, false>(job, work);
+        simd ? ResampleRows<Format, false, false, true>(job, work) : ResampleRows<Format, false, false>(job, work);
     }
 }
 

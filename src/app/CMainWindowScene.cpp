@@ -2,6 +2,7 @@
 
 
 #include "app/CDynamicVariables.h"
+#include "display/TransTags.h"
 #include "display/TweenTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
@@ -27,6 +28,8 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     RegisterLayerTags(engine.GetTagTable(), *m_tags);
     m_tweenTags = std::make_unique<CTweenTags>(engine, *m_tags, tweens);
     RegisterTweenTags(engine.GetTagTable(), *m_tweenTags);
+    m_transTags = std::make_unique<CTransTags>(engine, *m_tags, tweens, gameWidth, gameHeight);
+    RegisterTransTags(engine.GetTagTable(), *m_transTags);
     m_sidePicture.Load(CDynamicVariables::Instance().GetString("ini.SidePicture"));
 }
 

@@ -19,6 +19,7 @@
 namespace orvinta {
 
 class COrvinta;
+class CTransTags;
 class CTweenTags;
 
 class CMainWindowScene {
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<CScene> m_scene;
     std::unique_ptr<CLayerTags> m_tags;
     std::unique_ptr<CTweenTags> m_tweenTags; // steps the tween registry once per frame
+    std::unique_ptr<CTransTags> m_transTags; // the screen transition
     std::shared_ptr<CSurfaceManager> m_surfaces;
     CSidePicture m_sidePicture; // ini.SidePicture in the letterbox bars
 };

@@ -1,0 +1,145 @@
+// Transitions in the real executable: the game folder tests/scenarios/trans_rule runs headless on the fixed clock
+// and writes chosen frames with -shot; the PNGs are decoded by Python's png module (independent of our encoder).
+// Frame n runs at 1 + floor((n - 1) * 1000 / 60) ms. Expected pixels follow from the blend of a normal layer,
+// D + floor(a * (S - D) / 256), with a the crossfade's opacity byte or the mask alpha of the rule equation.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command, int* exitStatus = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitStatus)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+struct TImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+TImage ReadPng(const fs::path& file) {
+    const std::string script = "import png,sys\n"
+                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+                               "print(w,h)\n"
+                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
+                               "for i in range(0,len(r),3)))\n";
+    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
+    TImage image;
+    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
+        return {};
+    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
+         pos = text.find_first_of(" \n", pos + 1))
+        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
+    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
+        return {};
+    return image;
+}
+
+int Count(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+        ++n;
+    return n;
+}
+
+uint32_t BlendPixel(uint32_t d, uint32_t s, int a) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int dc = int(d >> (8 * c) & 0xFF), sc = int(s >> (8 * c) & 0xFF);
+        const int v = a == 0 ? dc : dc + static_cast<int>(std::floor(a * (sc - dc) / 256.0));
+        out |= uint32_t(v) << (8 * c);
+    }
+    return out;
+}
+
+int MaskEquation(int r, int vague, int step) {
+    if (r <= step - vague)
+        return 255;
+    if (r < step + vague)
+        return static_cast<int>(std::floor((step + vague - r) * 256.0 / (2.0 * vague)));
+    return 0;
+}
+
+TEST(TransScenario, CrossfadeAndTiledRuleTransitionOnTheFixedClock) {
+    const fs::path binary = fs::path(ORVINTA_BIN_DIR) / "orvinta";
+    ASSERT_TRUE(fs::exists(binary)) << "build the orvinta target first: " << binary;
+    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "trans-runs" / "trans_rule";
+    fs::remove_all(game);
+    fs::create_directories(game);
+    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "trans_rule", game, fs::copy_options::recursive);
+
+    const std::vector<int> frames = {1, 16, 31, 32, 47, 62, 92};
+    std::string shots;
+    for (int f : frames)
+        shots +=
+            (shots.empty() ? "" : ",") + std::to_string(f) + ":" + (game / ("f" + std::to_string(f) + ".png")).string();
+    int status = -1;
+    const std::string log = Capture("'" + binary.string() + "' -game '" + game.string() +
+                                        "' -headless -clock fixed -frames 100 -shot " + shots + " 2>&1 >/dev/null",
+                                    &status);
+    EXPECT_EQ(status, 0) << log;
+    // Each transition lets the scenario go on in the frame after it ends; the colour rule is refused.
+    EXPECT_EQ(Count(log, "main.iet(9): crossfaded\n"), 1) << log;
+    EXPECT_EQ(Count(log, "main.iet(12): ruled\n"), 1) << log;
+    EXPECT_EQ(Count(log, "main.iet(13): [trans rule=\"colour\" time=\"100\" type=\"2\" vague=\"8\"] "
+                         "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。\n"),
+              1)
+        << log;
+    EXPECT_EQ(Count(log, "main.iet(14): after\n"), 1) << log;
+
+    constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00;
+    const int tile[3][5] = {{0, 64, 100, 127, 128}, {150, 192, 255, 32, 96}, {160, 200, 1, 126, 190}};
+    // What every pixel of a frame must be.
+    struct TFrame {
+        int frame;
+        uint32_t under, over;
+        int alpha; // crossfade opacity byte, or -1 for the rule
+        int step;
+    };
+    const TFrame expected[] = {
+        {1, kBlue, kRed, 0, 0},      // crossfade at 0 ms
+        {16, kBlue, kRed, 128, 0},   // 250 ms of 500: alpha 0.5
+        {31, kRed, kRed, 0, 0},      // 500 ms: committed
+        {32, kRed, kGreen, -1, -64}, // rule starts at 517 ms: step -64, nothing shows
+        {47, kRed, kGreen, -1, 31},  // 250 ms of 1000: step trunc(-64 + 383 / 4) = 31
+        {62, kRed, kGreen, -1, 127}, // 500 ms: step trunc(-64 + 383 / 2) = 127
+        {92, kGreen, kGreen, 0, 0},  // 1000 ms: committed
+    };
+    for (const TFrame& e : expected) {
+        const TImage image = ReadPng(game / ("f" + std::to_string(e.frame) + ".png"));
+        ASSERT_EQ(image.width, 40) << e.frame;
+        ASSERT_EQ(image.height, 24) << e.frame;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const int a = e.alpha >= 0 ? e.alpha : MaskEquation(tile[y % 3][x % 5], 64, e.step);
+                ASSERT_EQ(image.At(x, y), BlendPixel(e.under, e.over, a))
+                    << "frame " << e.frame << " at " << x << "," << y << std::hex << " got " << image.At(x, y);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 
 #include "app/CDynamicVariables.h"
+#include "display/EditTags.h"
 #include "display/TransTags.h"
 #include "display/TweenTags.h"
 #include "encoding/TextMode.h"
@@ -26,6 +27,7 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     m_surfaces = MakeLayerSurfaceManager(m_renderer, CDynamicVariables::Instance().GetInt("ini.SurfaceCacheSize"));
     m_tags->SetSurfaceManager(m_surfaces);
     RegisterLayerTags(engine.GetTagTable(), *m_tags);
+    RegisterEditTags(engine.GetTagTable(), *m_tags);
     m_tweenTags = std::make_unique<CTweenTags>(engine, *m_tags, tweens);
     RegisterTweenTags(engine.GetTagTable(), *m_tweenTags);
     m_transTags = std::make_unique<CTransTags>(engine, *m_tags, tweens, gameWidth, gameHeight);

@@ -1,0 +1,122 @@
+// Frame animations through the real executable: a game folder runs headless on the fixed clock and writes frames
+// with -shot; the images of the game are written and the shots decoded by Python's png module, independent of the
+// engine's PNG code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command, int* exitStatus = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitStatus)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// Writes a width x height PNG of one colour (0xAARRGGBB): RGB when opaque, else RGBA.
+void WritePng(const fs::path& file, int width, int height, uint32_t argb) {
+    char pixel[64];
+    const bool opaque = argb >> 24 == 0xFF;
+    std::snprintf(pixel, sizeof pixel, opaque ? "[%u,%u,%u]" : "[%u,%u,%u,%u]", argb >> 16 & 0xFF, argb >> 8 & 0xFF,
+                  argb & 0xFF, argb >> 24);
+    const std::string script = "import png,sys\n"
+                               "w,h=int(sys.argv[2]),int(sys.argv[3])\n"
+                               "png.from_array([" +
+                               std::string(pixel) + "*w]*h,'" + (opaque ? "RGB" : "RGBA") + "').save(sys.argv[1])\n";
+    Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' " + std::to_string(width) + " " +
+            std::to_string(height));
+}
+
+// 0xRRGGBB pixels of a PNG, row by row; empty when it does not decode.
+struct TImage {
+    int width = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const { return rgb.at(static_cast<size_t>(y) * width + x); }
+};
+
+TImage ReadPng(const fs::path& file) {
+    const std::string script = "import png,sys\n"
+                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+                               "print(w)\n"
+                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
+                               "for i in range(0,len(r),3)))\n";
+    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
+    TImage image;
+    image.width = std::atoi(text.c_str());
+    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
+         pos = text.find_first_of(" \n", pos + 1))
+        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
+    return image;
+}
+
+int Count(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(AnimeScenario, FramesFollowTheFixedClockLoopAndStop) {
+    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "anime-runs" / "anime_frames";
+    fs::remove_all(game);
+    fs::create_directories(game);
+    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "anime_frames", game, fs::copy_options::recursive);
+    WritePng(game / "f1.png", 16, 16, 0xFFFF0000);
+    WritePng(game / "f2.png", 16, 16, 0xFF00FF00);
+    WritePng(game / "f3.png", 16, 16, 0xFF0000FF);
+    WritePng(game / "dot.png", 4, 4, 0x80FFFFFF);
+
+    // Frame n runs at 1 + (n - 1) * 1000 / 60 ms; both animations start in frame 1.
+    const std::vector<int> frames = {1, 4, 6, 7, 10, 13, 19, 31, 37, 61};
+    std::string shots;
+    for (int f : frames)
+        shots +=
+            (shots.empty() ? "" : ",") + std::to_string(f) + ":" + (game / ("f" + std::to_string(f) + ".png")).string();
+    int status = -1;
+    const std::string log = Capture("'" + std::string(ORVINTA_BIN_DIR) + "/orvinta' -game '" + game.string() +
+                                        "' -headless -clock fixed -frames 62 -shot " + shots + " 2>&1 >/dev/null",
+                                    &status);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(Count(log, "main.iet(18): [anime id=\"1\" mode=\"pause\"] modeパラメータが不正です。"), 1) << log;
+    EXPECT_EQ(Count(log, "指定されたアニメーションが見つかりません。"), 1) << log;
+    EXPECT_EQ(Count(log, "main.iet("), 2) << log;
+
+    constexpr uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    struct TCase {
+        int frame;
+        uint32_t first;  // animation 1 (one loop)
+        uint32_t second; // animation 2 (endless)
+    };
+    const TCase cases[] = {
+        {1, red, red},   {4, red, green}, {6, red, green}, {7, green, red}, {10, green, green},
+        {13, blue, red}, {19, red, red},  {31, blue, red}, {37, blue, red}, {61, blue, red},
+    };
+    for (const TCase& c : cases) {
+        const TImage shot = ReadPng(game / ("f" + std::to_string(c.frame) + ".png"));
+        ASSERT_EQ(shot.width, 64) << "frame " << c.frame;
+        EXPECT_EQ(shot.At(13, 13), c.first) << "animation 1, frame " << c.frame;
+        EXPECT_EQ(shot.At(45, 13), c.second) << "animation 2, frame " << c.frame;
+        EXPECT_EQ(shot.At(4, 4), 0u) << "background, frame " << c.frame;
+        EXPECT_EQ(shot.At(29, 33), 0x7F7FFFu) << "dot blended onto the layer, frame " << c.frame;
+        EXPECT_EQ(shot.At(26, 30), blue) << "the layer around the dot, frame " << c.frame;
+    }
+}
+
+} // namespace

@@ -33,6 +33,10 @@ class CLayerTags {
 public:
     CLayerTags(COrvinta& engine, std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<COrvintaLayer> root,
                CScene* scene, std::shared_ptr<const TLayerServices> services = nullptr);
+    // Withdraws the `var` function registered for these tags.
+    ~CLayerTags();
+    CLayerTags(const CLayerTags&) = delete;
+    CLayerTags& operator=(const CLayerTags&) = delete;
 
     COrvinta& GetEngine() { return m_engine; }
     const std::shared_ptr<COrvintaLayer>& GetRoot() const { return m_root; }
@@ -101,7 +105,15 @@ void TagFlip(CLayerTags& tags, const CScriptBlock& block, bool raw);
 // become the given ones.
 void ReplayLayerRecords(CLayerTags& tags, const std::map<std::string, std::vector<CScriptBlock>>& records);
 
-// Registers the tags above (and `animedel`, which shares the `lydel` handler) over the engine's placeholders.
+// Writes the properties of a layer into `prefix`.left, .top, .width, .height, .alpha (0-1), .xscale, .yscale
+// (factors), .rotate, .layermode, .negative, .grayscale, .colormultiply (RRGGBB as a number), .shader and .visible.
+// With an id, the layer of that id (a missing one writes nothing); without, every layer of the tree in walking
+// order: `prefix`.size, and per layer `prefix`.key.id (its path) and its properties, where key is the path with
+// style "map" and the 0-based position otherwise. The `var` function `get_layer_info`.
+void GetLayerInfo(CLayerTags& tags, const CScriptBlock& block, const std::string& name);
+
+// Registers the tags above (and `animedel`, which shares the `lydel` handler) over the engine's placeholders, and
+// `get_layer_info` among the `var` functions.
 void RegisterLayerTags(CTagTable& table, CLayerTags& tags);
 
 } // namespace orvinta

@@ -2,14 +2,18 @@
 // committing the back page of the tree.
 #include "display/LayerTags.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "display/CScene.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
+#include "engine/COrvintaVariables.h"
 #include "engine/CTagTable.h"
 #include "engine/ScriptSource.h"
 #include "engine/TagParams.h"
+#include "engine/VarFunctions.h"
 #include "fs/CFileFactory.h"
 #include "media/CImageLoaders.h"
 #include "render/CSurfaceManager.h"
@@ -143,6 +147,50 @@ std::vector<CScriptBlock>* RecordOf(CLayerTags& tags, const std::string& id) {
     return &tags.GetRecords()[id];
 }
 
+// Float properties go into integer variables when whole, else into text ("%g").
+void SetNumber(COrvintaVariables& vars, const std::string& name, float value) {
+    if (value == std::trunc(value) && std::fabs(value) < 2147483648.0f) {
+        vars.SetInt(name, static_cast<int32_t>(value));
+        return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    vars.SetString(name, text);
+}
+
+void WriteLayerProperties(COrvintaVariables& vars, const std::string& prefix, const ILayer& layer) {
+    SetNumber(vars, prefix + ".left", layer.GetLeft());
+    SetNumber(vars, prefix + ".top", layer.GetTop());
+    SetNumber(vars, prefix + ".width", layer.GetWidth());
+    SetNumber(vars, prefix + ".height", layer.GetHeight());
+    SetNumber(vars, prefix + ".alpha", layer.GetAlpha());
+    SetNumber(vars, prefix + ".xscale", layer.GetXScale());
+    SetNumber(vars, prefix + ".yscale", layer.GetYScale());
+    SetNumber(vars, prefix + ".rotate", layer.GetRotate());
+    vars.SetInt(prefix + ".layermode", layer.GetLayerMode());
+    vars.SetInt(prefix + ".negative", layer.GetNegative() ? 1 : 0);
+    vars.SetInt(prefix + ".grayscale", layer.GetGrayscale() ? 1 : 0);
+    vars.SetInt(prefix + ".colormultiply", static_cast<int32_t>(layer.GetColorMultiply() & 0xFFFFFF));
+    vars.SetString(prefix + ".shader", layer.GetShader());
+    vars.SetInt(prefix + ".visible", layer.GetVisible() ? 1 : 0);
+}
+
+// Every layer below `set` on the back pages, parents before their children, in child order.
+void CollectLayers(const CLayerSet& set, const std::string& path,
+                   std::vector<std::pair<std::string, std::shared_ptr<ILayer>>>& out) {
+    for (const auto& [name, child] : set.GetBackChildren()) {
+        if (!child)
+            continue;
+        const std::string childPath = path.empty() ? name : path + "." + name;
+        out.emplace_back(childPath, child);
+        if (auto* childSet = dynamic_cast<const CLayerSet*>(child.get()))
+            CollectLayers(*childSet, childPath, out);
+    }
+}
+
+// The tags whose `get_layer_info` is registered (the most recently created scene).
+CLayerTags* s_varFunctionOwner = nullptr;
+
 } // namespace
 
 CLayerTags::CLayerTags(COrvinta& engine, std::shared_ptr<IGraphicsRenderer> renderer,
@@ -150,6 +198,13 @@ CLayerTags::CLayerTags(COrvinta& engine, std::shared_ptr<IGraphicsRenderer> rend
                        std::shared_ptr<const TLayerServices> services)
     : m_engine(engine), m_renderer(std::move(renderer)), m_root(std::move(root)), m_scene(scene),
       m_services(std::move(services)) {}
+
+CLayerTags::~CLayerTags() {
+    if (s_varFunctionOwner == this) {
+        RegisterVarFunction("get_layer_info", nullptr);
+        s_varFunctionOwner = nullptr;
+    }
+}
 
 void CLayerTags::EraseRecords(const std::string& id) {
     for (auto it = m_records.lower_bound(id); it != m_records.end();) {
@@ -463,7 +518,30 @@ void ReplayLayerRecords(CLayerTags& tags, const std::map<std::string, std::vecto
     tags.GetRecords() = records;
 }
 
+void GetLayerInfo(CLayerTags& tags, const CScriptBlock& block, const std::string& name) {
+    COrvintaVariables& vars = tags.GetEngine().GetVariables();
+    if (block.HasParameter("id")) {
+        const std::string& id = block.GetParameter("id");
+        if (std::shared_ptr<ILayer> layer = id.empty() ? nullptr : tags.GetRoot()->Find(id))
+            WriteLayerProperties(vars, name, *layer);
+        return;
+    }
+    std::vector<std::pair<std::string, std::shared_ptr<ILayer>>> layers;
+    CollectLayers(*tags.GetRoot(), "", layers);
+    const bool map = block.GetParameter("style") == "map";
+    vars.SetInt(name + ".size", static_cast<int32_t>(layers.size()));
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const std::string prefix = name + "." + (map ? layers[i].first : std::to_string(i));
+        vars.SetString(prefix + ".id", layers[i].first);
+        WriteLayerProperties(vars, prefix, *layers[i].second);
+    }
+}
+
 void RegisterLayerTags(CTagTable& table, CLayerTags& tags) {
+    s_varFunctionOwner = &tags;
+    RegisterVarFunction("get_layer_info", [&tags](COrvinta&, const CScriptBlock& block, const std::string& name) {
+        GetLayerInfo(tags, block, name);
+    });
     table.Add("lyc", &TagLyc, tags);
     table.Add("lydel", &TagLydel, tags);
     table.Add("animedel", &TagLydel, tags);

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -434,7 +435,26 @@ void AppendUtf8(std::string& out, uint32_t code) {
 
 } // namespace
 
+// Functions registered by subsystems above the engine; they win over the table.
+std::map<std::string, TVarFunction, std::less<>>& Registered() {
+    static std::map<std::string, TVarFunction, std::less<>> registered;
+    return registered;
+}
+
+void RegisterVarFunction(std::string_view name, TVarFunction function) {
+    if (function)
+        Registered()[std::string(name)] = std::move(function);
+    else if (auto it = Registered().find(name); it != Registered().end())
+        Registered().erase(it);
+}
+
 bool RunVarFunction(COrvinta& engine, const CScriptBlock& block) {
+    if (auto it = Registered().find(block.GetParameter("system")); it != Registered().end()) {
+        // A copy: the function may register again while it runs.
+        TVarFunction function = it->second;
+        function(engine, block, block.GetParameter("name"));
+        return true;
+    }
     const auto& table = Table();
     const auto it = table.find(block.GetParameter("system"));
     if (it == table.end())
@@ -444,11 +464,15 @@ bool RunVarFunction(COrvinta& engine, const CScriptBlock& block) {
 }
 
 bool IsVarFunction(std::string_view system) {
-    return Table().count(system) != 0;
+    return Table().count(system) != 0 || Registered().count(system) != 0;
 }
 
 std::vector<std::string_view> PendingVarFunctions() {
-    return {std::begin(s_pendingNames), std::end(s_pendingNames)};
+    std::vector<std::string_view> names;
+    for (const char* name : s_pendingNames)
+        if (Registered().count(std::string_view(name)) == 0)
+            names.emplace_back(name);
+    return names;
 }
 
 void SetUnixTimeSource(TUnixTimeSource source) {

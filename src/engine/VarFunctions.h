@@ -27,6 +27,12 @@ bool IsVarFunction(std::string_view system);
 // Names of the functions whose subsystem is not built yet: they report at level 2 and change nothing.
 std::vector<std::string_view> PendingVarFunctions();
 
+// A `var` function provided by a subsystem above the engine (the display's `get_layer_info`, ...): it takes the
+// place of the pending entry of that name, or joins the table. An empty function removes the registration.
+// Registration happens on the engine thread.
+using TVarFunction = std::function<void(COrvinta& engine, const CScriptBlock& block, const std::string& name)>;
+void RegisterVarFunction(std::string_view name, TVarFunction function);
+
 // Source of the current Unix time in seconds for `unixtime` and `date`; the default reads the system clock. Tests
 // install a fixed one; an empty function restores the default.
 using TUnixTimeSource = std::function<int64_t()>;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,8 @@
 #include "display/LayerTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
+#include "engine/COrvintaVariables.h"
+#include "engine/VarFunctions.h"
 #include "media/CPng.h"
 #include "render/CSurface.h"
 #include "render/CSurfaceManager.h"
@@ -393,6 +396,56 @@ TEST_F(LayerTagsTest, LyshaderReadsTheFileAndTheSoftwareRendererAcceptsIt) {
     EXPECT_EQ(m_log, "");
     Tag("lyshader", {{"id", "wave"}, {"file", "none.fx"}});
     EXPECT_EQ(LogCount("指定されたファイルが見つかりません。"), 1) << m_log;
+}
+
+TEST_F(LayerTagsTest, GetLayerInfoWritesOneLayerOrTheWholeTree) {
+    Tag("lyc", {{"id", "a"}, {"width", "10"}, {"height", "6"}, {"color", "ff0000"}});
+    Tag("lyprop", {{"id", "a"},
+                   {"left", "5"},
+                   {"top", "-2.5"},
+                   {"alpha", "51"},
+                   {"xscale", "150"},
+                   {"rotate", "-90"},
+                   {"layermode", "multiply"},
+                   {"colormultiply", "ff8000"},
+                   {"shader", "wave"},
+                   {"visible", "0"}});
+    Tag("lyc", {{"id", "ui.ok"}, {"width", "3"}, {"height", "4"}, {"color", "00ff00"}});
+    const auto var = [this](const std::string& name) { return m_engine->GetVariables().GetString(name); };
+
+    Tag("var", {{"system", "get_layer_info"}, {"name", "t.one"}, {"id", "a"}});
+    const std::map<std::string, std::string> expected = {
+        {"left", "5"},      {"top", "-2.5"},   {"width", "10"},    {"height", "6"},
+        {"alpha", "0.2"},   {"xscale", "1.5"}, {"yscale", "1"},    {"rotate", "-90"},
+        {"layermode", "2"}, {"negative", "0"}, {"grayscale", "0"}, {"colormultiply", "16744448"},
+        {"shader", "wave"}, {"visible", "0"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(var("t.one." + key), value) << key;
+
+    Tag("var", {{"system", "get_layer_info"}, {"name", "t.none"}, {"id", "missing"}});
+    EXPECT_EQ(var("t.none.left"), "");
+
+    Tag("var", {{"system", "get_layer_info"}, {"name", "t.all"}});
+    EXPECT_EQ(var("t.all.size"), "3");
+    EXPECT_EQ(var("t.all.0.id"), "a");
+    EXPECT_EQ(var("t.all.1.id"), "ui");
+    EXPECT_EQ(var("t.all.2.id"), "ui.ok");
+    EXPECT_EQ(var("t.all.2.width"), "3");
+    EXPECT_EQ(var("t.all.0.shader"), "wave");
+    Tag("var", {{"system", "get_layer_info"}, {"name", "t.map"}, {"style", "map"}});
+    EXPECT_EQ(var("t.map.ui.ok.id"), "ui.ok");
+    EXPECT_EQ(var("t.map.ui.ok.height"), "4");
+    EXPECT_EQ(m_log, "");
+
+    // The function goes with the tags that registered it.
+    auto pending = [] {
+        auto names = PendingVarFunctions();
+        return std::find(names.begin(), names.end(), "get_layer_info") != names.end();
+    };
+    EXPECT_FALSE(pending());
+    m_tags.reset();
+    EXPECT_TRUE(pending());
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+// Image layers in frames drawn by the real executable: the game folder tests/scenarios/layer_images is copied, its
+// images are written (loose files and a pack), it runs headless with -shot, and the frames are decoded by Python's
+// png module, independent of the engine's encoder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fs/CPackWriter.h"
+#include "media/CPng.h"
+#include "render/CSurface.h"
+
+namespace orvinta {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command, int* exitStatus = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitStatus)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+int Count(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+        ++n;
+    return n;
+}
+
+struct SImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+SImage ReadPng(const fs::path& file) {
+    const std::string script = "import png,sys\n"
+                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+                               "print(w,h)\n"
+                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
+                               "for i in range(0,len(r),3)))\n";
+    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
+    SImage image;
+    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
+        return {};
+    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
+         pos = text.find_first_of(" \n", pos + 1))
+        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
+    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
+        return {};
+    return image;
+}
+
+// A surface whose left and right halves hold two colours (0xAARRGGBB).
+CSurface Halves(int width, int height, int format, uint32_t left, uint32_t right) {
+    CSurface surface;
+    EXPECT_FALSE(surface.Create(width, height, format, 0));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = x < width / 2 ? left : right;
+            for (int i = 0; i < 4; ++i)
+                surface.GetRow(y)[x * 4 + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    return surface;
+}
+
+// `top` with alpha a/255 over `bottom`, per channel.
+uint32_t Over(uint32_t top, uint32_t bottom, int a) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const int t = static_cast<int>(top >> shift & 0xFF), b = static_cast<int>(bottom >> shift & 0xFF);
+        out |= static_cast<uint32_t>(b + (t - b) * a / 255) << shift;
+    }
+    return out;
+}
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(expected >> shift & 0xFF);
+        if (std::abs(a - e) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got " << actual << ", expected " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(LayerTagsShot, ImageLayersFromFilesAndPacksInHeadlessFrames) {
+    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "layer-runs" / "layer_images";
+    fs::remove_all(game);
+    fs::create_directories(game);
+    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "layer_images", game, fs::copy_options::recursive);
+    const uint32_t left = 0x203040, right = 0x405060, grey = 0x808080, blue = 0x0000FF;
+    ASSERT_FALSE(CPng::SavePng(Halves(64, 48, kFormatBgrx, left, right), (game / "bg.png").string(), Utf8));
+    ASSERT_FALSE(CPng::SavePng(Halves(64, 48, kFormatBgrx, grey, grey), (game / "bg2.png").string(), Utf8));
+    ASSERT_FALSE(CPng::SavePng(Halves(8, 8, kFormatBgra, 0xFFFF0000, 0xFFFF0000), (game / "pic.png").string(), Utf8));
+    std::vector<uint8_t> packed;
+    ASSERT_FALSE(CPng::EncodePng(Halves(6, 6, kFormatBgrx, blue, blue), packed));
+    std::string error;
+    ASSERT_TRUE(CPackWriter::WriteFile((game / "root.pfs").string(), {{"pk.png", "", packed}}, {}, error)) << error;
+
+    int status = -1;
+    const std::string log = Capture("'" + std::string(ORVINTA_BIN_DIR) + "/orvinta' -game '" + game.string() +
+                                        "' -headless -clock fixed -frames 14 -shot 1:'" + (game / "f1.png").string() +
+                                        "',12:'" + (game / "f12.png").string() + "' 2>&1 >/dev/null",
+                                    &status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(Count(log, "指定されたファイルは見つからないか、非対応形式です。"), 2) << log; // no fallback; RGB mask
+    EXPECT_EQ(Count(log, "info 20,20,8,8\n"), 1) << log;
+    EXPECT_EQ(Count(log, "second"), 1) << log;
+
+    struct SCase {
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    };
+    const SImage f1 = ReadPng(game / "f1.png");
+    ASSERT_EQ(f1.width, 64);
+    const SCase first[] = {
+        {2, 2, left, "left half of bg.png"},
+        {60, 44, right, "right half: the failed lyc with an RGB mask kept the old layer"},
+        {23, 23, Over(0xFF0000, left, 128), "renamed red image under a container of alpha 128"},
+        {51, 7, 0x00FF00, "colour fallback of a missing file"},
+        {6, 32, blue, "image from the pack"},
+    };
+    for (const SCase& c : first)
+        EXPECT_TRUE(Near(f1.At(c.x, c.y), c.rgb, 2)) << c.what;
+
+    const SImage f12 = ReadPng(game / "f12.png");
+    ASSERT_EQ(f12.width, 64);
+    const SCase second[] = {
+        {6, 32, grey, "the pack image deleted, bg replaced by bg2.png"},
+        {60, 44, grey, "bg2.png"},
+        {23, 23, Over(0xFF0000, grey, 128), "red image over the new background"},
+    };
+    for (const SCase& c : second)
+        EXPECT_TRUE(Near(f12.At(c.x, c.y), c.rgb, 2)) << c.what;
+}
+
+} // namespace
+
+} // namespace orvinta

@@ -54,8 +54,10 @@ public:
     void RecordTween(const std::string& target, int id);
     // A new token for a tween whose completion resumes the scenario.
     uint64_t NewSyncToken() { return ++m_lastSyncToken; }
-    // Makes the scenario wait until the tween holding this token completes.
-    void WaitFor(uint64_t token);
+    // Makes the scenario wait until the tween holding this token completes. `tweenId` is the registered tween
+    // that holds it (itself or its group): should that one leave the registry without completing (stopped), the
+    // wait ends too, since nothing else would end it.
+    void WaitFor(uint64_t token, int tweenId);
     // Remembers that the open group holds a tween with this token, so `/tweenset` waits for it.
     void SetGroupSync(uint64_t token) { m_groupSyncToken = token; }
     // The completion side of a `sync` tween.
@@ -71,6 +73,7 @@ private:
     uint64_t m_groupSyncToken = 0;
     uint64_t m_lastSyncToken = 0;
     uint64_t m_waitToken = 0;
+    int m_waitTweenId = -1;
     std::map<std::string, std::set<int>> m_namedTweens;
 };
 

@@ -95,6 +95,8 @@ CTweenTags::CTweenTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTw
 
 void CTweenTags::Step() {
     m_registry->StepAll(m_engine.GetNow());
+    if (m_waitToken != 0 && !m_registry->Find(m_waitTweenId))
+        OnSyncDone(m_waitToken);
 }
 
 void CTweenTags::OpenGroup() {
@@ -125,7 +127,7 @@ void CTweenTags::CloseGroup() {
     for (const std::string& target : targets)
         RecordTween(target, id);
     if (sync != 0)
-        WaitFor(sync);
+        WaitFor(sync, id);
 }
 
 void CTweenTags::RecordTween(const std::string& target, int id) {
@@ -142,8 +144,9 @@ void CTweenTags::RecordTween(const std::string& target, int id) {
     }
 }
 
-void CTweenTags::WaitFor(uint64_t token) {
+void CTweenTags::WaitFor(uint64_t token, int tweenId) {
     m_waitToken = token;
+    m_waitTweenId = tweenId;
     m_engine.SetStatus(EStatus::Waiting);
 }
 
@@ -251,7 +254,7 @@ void TagLytween(CTweenTags& tags, const CScriptBlock& block, bool raw) {
         const int tweenId = tags.GetRegistry().RegisterTween(std::move(tween));
         tags.RecordTween(id, tweenId);
         if (syncToken != 0)
-            tags.WaitFor(syncToken);
+            tags.WaitFor(syncToken, tweenId);
     }
 
     if (raw)

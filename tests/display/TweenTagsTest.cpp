@@ -150,6 +150,19 @@ TEST_F(TweenTags, SyncOnAnEndlessTweenDoesNotFreezeTheScenario) {
     EXPECT_EQ(LogCount("sync is ignored for an endless tween"), 1) << m_log;
 }
 
+TEST_F(TweenTags, ASyncWaitEndsWhenItsTweenIsStoppedInstead) {
+    Start("[lyc id=a width=4 height=4 color=ffffff]\n"
+          "[lytween id=a param=left from=0 to=600 time=600 sync=1]\n"
+          "[debugprint level=1 data=after]\n"
+          "[stop]\n");
+    FrameAt(1100);
+    dynamic_cast<COrvintaLayer&>(*Layer("a")).StopTweens();
+    FrameAt(1117); // the stopped tween leaves the registry in this frame's pass
+    EXPECT_FLOAT_EQ(Layer("a")->GetLeft(), 100.0f);
+    FrameAt(1133);
+    EXPECT_EQ(LogCount("main.iet(3): after\n"), 1) << m_log;
+}
+
 TEST_F(TweenTags, TweensetRunsItsTweensOneAfterAnotherAsOneRegisteredTween) {
     Start("[lyc id=a width=4 height=4 color=ffffff][lyc id=b width=4 height=4 color=ffffff]\n"
           "[lyprop id=b top=7]\n"

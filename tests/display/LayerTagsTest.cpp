@@ -390,12 +390,20 @@ TEST_F(LayerTagsTest, LypropLayerOnlyParametersAndTheIntermediateMask) {
     EXPECT_EQ(box->GetMask(), nullptr);
 }
 
-TEST_F(LayerTagsTest, LyshaderReadsTheFileAndTheSoftwareRendererAcceptsIt) {
+TEST_F(LayerTagsTest, LyshaderReadsTheFileAndReportsTheCompilerText) {
     std::ofstream(m_dir / "wave.fx") << "float4 main() : COLOR { return 0; }\n";
     Tag("lyshader", {{"id", "wave"}, {"file", "wave.fx"}});
     EXPECT_EQ(m_log, "");
     Tag("lyshader", {{"id", "wave"}, {"file", "none.fx"}});
     EXPECT_EQ(LogCount("指定されたファイルが見つかりません。"), 1) << m_log;
+
+    // A renderer that compiles shaders reports its compiler's text.
+    struct CRefusing : CSoftwareRenderer {
+        std::string CompileShader(const std::string& source) override { return "line 1: " + source.substr(0, 6); }
+    };
+    CLayerTags refusing(*m_engine, std::make_shared<CRefusing>(), m_root, nullptr);
+    TagLyshader(refusing, CScriptBlock("lyshader", {{"id", "wave"}, {"file", "wave.fx"}}, 1), false);
+    EXPECT_EQ(LogCount("シェーダーのコンパイルに失敗しました。\nline 1: float4\n"), 1) << m_log;
 }
 
 TEST_F(LayerTagsTest, GetLayerInfoWritesOneLayerOrTheWholeTree) {

@@ -45,15 +45,21 @@ const std::string& Scenario() {
     return text;
 }
 
+// One whole parse, block list freed included; kept out of line so that a profiler can count its instructions alone:
+// valgrind --tool=callgrind --toggle-collect='*ParseOnce*' bench_script_parse --benchmark_filter=BM_Parse
+[[gnu::noinline]] size_t ParseOnce(const std::string& text) {
+    COrvintaParser parser;
+    parser.SetEncoding(Utf8);
+    parser.SetText(text);
+    parser.Parse();
+    return parser.GetBlocks().size();
+}
+
 void BM_Parse(benchmark::State& state) {
     const std::string& text = Scenario();
     size_t blocks = 0;
     for (auto _ : state) {
-        COrvintaParser parser;
-        parser.SetEncoding(Utf8);
-        parser.SetText(text);
-        parser.Parse();
-        blocks = parser.GetBlocks().size();
+        blocks = ParseOnce(text);
         benchmark::DoNotOptimize(blocks);
     }
     state.counters["blocks"] = static_cast<double>(blocks);

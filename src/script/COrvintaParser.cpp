@@ -4,6 +4,7 @@
 #include "fs/CPackFile.h"
 #include "script/ParserMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvinta {
@@ -28,6 +29,27 @@ std::shared_ptr<const CIni> COrvintaParser::LoadTagIni(ETextMode mode) {
     auto ini = std::make_shared<CIni>(mode);
     ini->Parse(text);
     return ini;
+}
+
+void COrvintaParser::SetText(std::string_view text) {
+    CScriptParser::SetText(text);
+    // Nearly every block starts at a line feed, an '@' marker or a '[' tag opener, so counting those estimates the
+    // block count closely (compiled jumps and insertions add a few; other marker bytes are rare). The estimate is capped so that a text made of nothing but
+    // markers cannot reserve more than a small multiple of its own size; past the cap the list simply grows.
+    // The count runs over 64-byte chunks of a fixed length so that the compiler turns it into vector compares.
+    const size_t length = static_cast<size_t>(m_end - m_start);
+    size_t estimate = 1;
+    const char* p = m_start;
+    for (; p + 64 <= m_end; p += 64) {
+        uint8_t n = 0;
+        for (int i = 0; i < 64; ++i)
+            n = static_cast<uint8_t>(n + ((p[i] == '\n') | (p[i] == '[') | (p[i] == '@')));
+        estimate += n;
+    }
+    for (; p < m_end; ++p)
+        estimate += (*p == '\n') | (*p == '[') | (*p == '@');
+    estimate = std::min(estimate, length / 8 + 16);
+    m_blocks.reserve(m_blocks.size() + estimate);
 }
 
 void COrvintaParser::Parse() {
@@ -96,8 +118,13 @@ COrvintaParser::TBlocks COrvintaParser::TakeBlocks() {
     return out;
 }
 
-CScriptBlock& COrvintaParser::Emit(std::string name, CScriptBlock::TParameters parameters, int32_t line) {
-    return m_blocks.emplace_back(std::move(name), std::move(parameters), line);
+CScriptBlock& COrvintaParser::Emit(const std::string& name, CScriptBlock::TParameters&& parameters, int32_t line) {
+    // Filled in place: the block list is reserved, so this touches the new block's memory once.
+    CScriptBlock& block = m_blocks.emplace_back();
+    block.SetName(name);
+    block.GetParameters() = std::move(parameters);
+    block.SetLine(line);
+    return block;
 }
 
 void COrvintaParser::EmitGoto() { Emit(CScriptBlock::s_gotoName, {}, 0); }
@@ -157,14 +184,16 @@ void COrvintaParser::EmitTag(char, char, const std::string& name, CScriptBlock::
 void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParameters& parameters, int32_t line) {
     // Most tags are none of the structures below: one look at the first byte sends them straight out.
     const char first = name.empty() ? 0 : name[0];
+    const std::string_view word(name);
+    // if, elseif and loop blocks get room for the jump target they receive later.
     if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
-        Emit(name, std::move(parameters), line);
-    } else if (name == "if") {
+        Emit(name, parameters.TakeCompact(), line);
+    } else if (word == "if") {
         m_ifStack.push_back(Count());
         m_ifLines.push_back(line);
         m_pendingJumps.emplace_back();
-        Emit(name, std::move(parameters), line);
-    } else if (name == "elseif") {
+        Emit(name, parameters.TakeCompact(1), line);
+    } else if (word == "elseif") {
         if (m_ifStack.empty())
             return AddMessage(line, kMsgElseifWithoutIf);
         if (m_ifStack.back() < 0)
@@ -173,8 +202,8 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
         EmitGoto();
         SetTarget(m_ifStack.back(), Count());
         m_ifStack.back() = Count();
-        Emit(name, std::move(parameters), line);
-    } else if (name == "else") {
+        Emit(name, parameters.TakeCompact(1), line);
+    } else if (word == "else") {
         if (m_ifStack.empty())
             return AddMessage(line, kMsgElseWithoutIf);
         if (m_ifStack.back() < 0)
@@ -183,7 +212,7 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
         EmitGoto();
         SetTarget(m_ifStack.back(), Count());
         m_ifStack.back() = -1;
-    } else if (name == "/if") {
+    } else if (word == "/if") {
         if (m_ifStack.empty())
             return AddMessage(line, kMsgEndIfWithoutIf);
         if (m_ifStack.back() >= 0)
@@ -193,11 +222,11 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
         m_ifStack.pop_back();
         m_ifLines.pop_back();
         m_pendingJumps.pop_back();
-    } else if (name == "loop") {
+    } else if (word == "loop") {
         m_loopStack.push_back(Count());
         m_loopLines.push_back(line);
-        Emit(name, std::move(parameters), line);
-    } else if (name == "/loop") {
+        Emit(name, parameters.TakeCompact(1), line);
+    } else if (word == "/loop") {
         if (m_loopStack.empty())
             return AddMessage(line, kMsgEndLoopWithoutLoop);
         EmitGoto();
@@ -205,7 +234,7 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
         SetTarget(m_loopStack.back(), Count());
         m_loopStack.pop_back();
         m_loopLines.pop_back();
-    } else if (name == "lua") {
+    } else if (word == "lua") {
         // The source up to "[/lua]" is the script, taken verbatim (comments and brackets included). Without the
         // closing tag the rest of the text is consumed and the block has no script.
         const char* begin = m_cur;
@@ -223,9 +252,9 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
                 m_cur += CharAt(m_cur);
             }
         }
-        Emit(name, std::move(parameters), line);
+        Emit(name, parameters.TakeCompact(), line);
     } else {
-        Emit(name, std::move(parameters), line);
+        Emit(name, parameters.TakeCompact(), line);
     }
 }
 
@@ -308,7 +337,7 @@ void COrvintaParser::OnText(const std::string& text) {
             break;
         }
     }
-    parameters.emplace(s_data, text.substr(n));
+    parameters.emplace(s_data, std::string_view(text).substr(n));
     Emit(s_print, std::move(parameters), m_line);
 }
 

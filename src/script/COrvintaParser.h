@@ -28,6 +28,9 @@ public:
     // null when the file does not exist. The loader reads it once per parse (or caches it) and passes it in.
     static std::shared_ptr<const CIni> LoadTagIni(ETextMode mode);
 
+    // Also reserves the block list for the text, so that large scenarios do not move their blocks while growing.
+    void SetText(std::string_view text) override;
+
     // Parses `text` in place of the current text (position, end and line state are restored afterwards).
     // Used by the insertions; while a snippet is being parsed, further snippets are ignored.
     void ParseSnippet(std::string_view text);
@@ -56,7 +59,7 @@ protected:
     void OnBlankLine() override;
 
 private:
-    CScriptBlock& Emit(std::string name, CScriptBlock::TParameters parameters, int32_t line);
+    CScriptBlock& Emit(const std::string& name, CScriptBlock::TParameters&& parameters, int32_t line);
     void EmitGoto();
     void SetTarget(int32_t block, int32_t target);
     void CompileTag(const std::string& name, CScriptBlock::TParameters& parameters, int32_t line);

@@ -7,6 +7,22 @@ namespace orvinta {
 const std::string CScriptBlock::s_gotoName = "\x0Bgoto";
 const std::string CScriptBlock::s_indexName = "\x0Bindex";
 
+CScriptBlock::CParameters::CParameters(std::initializer_list<value_type> entries) {
+    m_entries.reserve(entries.size());
+    for (const value_type& entry : entries)
+        emplace(entry.first, entry.second);
+}
+
+CScriptBlock::CParameters CScriptBlock::CParameters::TakeCompact(size_t spare) {
+    CParameters out;
+    if (m_entries.size() + spare != 0)
+        out.m_entries.reserve(m_entries.size() + spare);
+    for (value_type& entry : m_entries)
+        out.m_entries.push_back(std::move(entry));
+    m_entries.clear();
+    return out;
+}
+
 CScriptBlock::CScriptBlock(std::string name, TParameters parameters, int32_t line, std::string file)
     : m_name(std::move(name)), m_parameters(std::move(parameters)), m_file(std::move(file)), m_line(line) {}
 

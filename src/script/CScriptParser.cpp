@@ -6,7 +6,9 @@ namespace orvinta {
 
 namespace {
 bool StartsWith(const char* p, const char* end, const std::string& s) {
-    return static_cast<size_t>(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+    // The first byte alone rules out nearly every position.
+    return static_cast<size_t>(end - p) >= s.size() && (s.empty() || *p == s[0]) &&
+           std::memcmp(p, s.data(), s.size()) == 0;
 }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 } // namespace
@@ -56,6 +58,12 @@ void CScriptParser::RebuildTables() {
     for (int b = 0; b < 0x100; ++b)
         if (b != ' ' && m_blankStart.Has(static_cast<uint8_t>(b)))
             m_textStop.Add(static_cast<uint8_t>(b));
+    // Raw values stop at their delimiters and at escapes, line feeds and multi-byte characters; tokens also at filler
+    // and comment openers.
+    m_rawStop = m_multiByte;
+    m_rawStop.Add(m_escape);
+    m_rawStop.Add('\n');
+    m_tokenStop = m_rawStop | m_blankStart;
 }
 
 void CScriptParser::OnMarker(char) {}
@@ -135,13 +143,10 @@ bool CScriptParser::SkipBlank(bool spaces, bool newlines) {
 }
 
 void CScriptParser::ReadRaw(const CByteSet& delimiters, std::string& out) {
-    CByteSet stop = delimiters | m_multiByte;
-    stop.Add(m_escape);
-    stop.Add('\n');
+    const CByteSet stop = delimiters | m_rawStop;
     while (m_cur < m_end) {
         const char* run = m_cur;
-        while (m_cur < m_end && !stop.Has(*m_cur))
-            ++m_cur;
+        SkipRun(stop, delimiters);
         out.append(run, static_cast<size_t>(m_cur - run));
         if (m_cur >= m_end || delimiters.Has(*m_cur))
             return;
@@ -155,13 +160,11 @@ void CScriptParser::ReadRaw(const CByteSet& delimiters, std::string& out) {
 }
 
 void CScriptParser::ReadToken(const CByteSet& delimiters, std::string& out) {
-    CByteSet stop = delimiters | m_multiByte | m_blankStart;
-    stop.Add(m_escape);
-    stop.Add('\n');
+    const CByteSet stop = delimiters | m_tokenStop;
+    const CByteSet breaks = delimiters | m_blankStart;
     while (m_cur < m_end) {
         const char* run = m_cur;
-        while (m_cur < m_end && !stop.Has(*m_cur))
-            ++m_cur;
+        SkipRun(stop, breaks);
         out.append(run, static_cast<size_t>(m_cur - run));
         if (m_cur >= m_end || delimiters.Has(*m_cur))
             return;
@@ -250,7 +253,15 @@ void CScriptParser::ReadTag(char open) {
     SkipBlank(true, false);
     std::string name;
     ReadToken(nameEnd, name);
-    CScriptBlock::TParameters parameters;
+    // The parameters are collected in a set whose storage is reused from tag to tag (a step that keeps them takes
+    // them out); it is borrowed here, so a step that reads a nested tag simply gets a fresh one.
+    CScriptBlock::TParameters parameters = std::move(m_tagParameters);
+    parameters.clear();
+    struct SGiveBack {
+        CScriptBlock::TParameters& m_from;
+        CScriptBlock::TParameters& m_to;
+        ~SGiveBack() { m_to = std::move(m_from); }
+    } giveBack{parameters, m_tagParameters};
     if (m_cur < m_end && *m_cur == close) {
         ++m_cur;
         if (!name.empty())
@@ -300,24 +311,18 @@ void CScriptParser::ReadText() {
     size_t lastLength = 0; // length of the last character appended to m_text
     while (true) {
         const char* run = m_cur;
-        while (m_cur < m_end && !m_textStop.Has(*m_cur))
-            ++m_cur;
-        if (m_cur != run) {
+        if (const char* last = SkipRun(m_textStop, CByteSet())) {
             m_text.append(run, static_cast<size_t>(m_cur - run));
-            lastLength = 1;
+            lastLength = static_cast<size_t>(m_cur - last);
         }
         if (m_cur >= m_end) {
             OnText(m_text);
             return;
         }
+        // The run stopped at syntax: multi-byte characters are part of runs.
         const char c = *m_cur;
         const uint8_t b = static_cast<uint8_t>(c);
-        if (m_multiByte.Has(b)) {
-            size_t n = CharAt(m_cur);
-            m_text.append(m_cur, n);
-            m_cur += n;
-            lastLength = n;
-        } else if (m_markers.Has(b) || m_brackets[b]) {
+        if (m_markers.Has(b) || m_brackets[b]) {
             OnText(m_text);
             return;
         } else if (c == '\n') {

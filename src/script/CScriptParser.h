@@ -100,6 +100,24 @@ protected:
     }
     // Appends the character at m_cur (whole) to `out`, counting a line feed as a source line.
     void TakeChar(std::string& out);
+    // Steps over bytes not in `stop` and over whole multi-byte characters whose lead byte is not in `breaks`, so
+    // that a run of plain and multi-byte text is copied at once. Returns the start of the last character stepped
+    // over, or null when nothing was.
+    const char* SkipRun(const CByteSet& stop, const CByteSet& breaks) {
+        const char* last = nullptr;
+        while (m_cur < m_end) {
+            const uint8_t b = static_cast<uint8_t>(*m_cur);
+            if (!stop.Has(b)) {
+                last = m_cur++;
+            } else if (m_multiByte.Has(b) && !breaks.Has(b)) {
+                last = m_cur;
+                m_cur += CharAt(m_cur);
+            } else {
+                break;
+            }
+        }
+        return last;
+    }
 
     // Parser state. The text is [m_start, m_end).
     const char* m_start = nullptr;
@@ -128,7 +146,10 @@ private:
     CByteSet m_blankStart;
     CByteSet m_multiByte;
     CByteSet m_textStop;
+    CByteSet m_rawStop;
+    CByteSet m_tokenStop;
     std::string m_text;
+    CScriptBlock::TParameters m_tagParameters;
 };
 
 } // namespace orvinta

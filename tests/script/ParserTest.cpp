@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
               {"2:[a x=1 y=2]"}},
         SCase{"unquoted value ends at TAB and CR", "[a x=1\ty=2\r]", {"1:[a x=1 y=2]"}},
         SCase{"escaped bracket in a value", "[a x=\\]]", {"1:[a x=]]"}},
+        SCase{"multi-byte name, key, values and an escape between multi-byte characters",
+              "[あ い=う え q=\"か\\\"き\"]", {"1:[あ 0=え q=か\"き い=う]"}},
         SCase{"empty tag emits nothing", "[][ ]", {}},
         SCase{"tag spanning lines takes the closing line", "[a\nx=1\n\n]", {"4:[a x=1]"}},
         SCase{"a tag name may contain '='", "[x=1]", {"1:[x=1]"}},

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
+#include <vector>
 
 namespace orvinta::test {
 namespace {
@@ -35,6 +39,51 @@ TEST(ScriptBlock, ParametersReadAsEmptyWhenAbsent) {
     block.SetParameter("time", "1");
     block.RemoveParameter("time");
     EXPECT_FALSE(block.HasParameter("time"));
+}
+
+// The parameter set is a sorted array standing in for std::map<std::string, std::string>: the same sequence of
+// operations must leave both with the same entries in the same order. Names include the empty one, prefixes of each
+// other and bytes above 0x7F, where signed and unsigned ordering differ.
+TEST(ScriptBlock, ParameterSetBehavesLikeAnOrderedMap) {
+    const std::vector<std::string> names = {"", "a", "ab", "b", "Z", "0", "10", "2", "\x0Bindex", "\xE3\x81\x82", "\x80"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        CScriptBlock::TParameters set;
+        std::map<std::string, std::string> oracle;
+        for (int step = 0; step < 40; ++step) {
+            const std::string& name = names[random() % names.size()];
+            const std::string value = std::to_string(step) + std::string(random() % 2 ? 20 : 0, 'v');
+            switch (random() % 4) {
+            case 0:
+                EXPECT_EQ(set.insert_or_assign(name, value).second, oracle.insert_or_assign(name, value).second);
+                break;
+            case 1:
+                EXPECT_EQ(set.emplace(name, value).second, oracle.emplace(name, value).second);
+                break;
+            case 2:
+                EXPECT_EQ(set.erase(name), oracle.erase(name));
+                break;
+            default:
+                set[name] += "+";
+                oracle[name] += "+";
+            }
+            ASSERT_TRUE(std::equal(set.begin(), set.end(), oracle.begin(), oracle.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+                << "round " << round << " step " << step;
+            for (const std::string& probe : names)
+                EXPECT_EQ(set.contains(probe), oracle.count(probe) == 1);
+        }
+        // Handing the entries out keeps them and their order and empties the source.
+        const CScriptBlock::TParameters before = set;
+        CScriptBlock::TParameters taken = set.TakeCompact();
+        EXPECT_EQ(taken, before);
+        EXPECT_TRUE(set.empty());
+    }
+    // A braced list keeps the first of repeated names, as std::map's does.
+    const CScriptBlock::TParameters listed = {{"b", "1"}, {"a", "2"}, {"b", "3"}};
+    const std::map<std::string, std::string> mapped = {{"b", "1"}, {"a", "2"}, {"b", "3"}};
+    EXPECT_TRUE(std::equal(listed.begin(), listed.end(), mapped.begin(), mapped.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
 }
 
 std::string Bytes(const CMemory& m) { return std::string(reinterpret_cast<const char*>(m.GetData()), m.GetSize()); }

@@ -72,6 +72,7 @@ void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
         if (m_mask) {
             m_mask.reset();
             m_maskResult.reset();
+            m_maskedSource.reset();
             AddDirty(kDirtyAppearance);
         }
         return;
@@ -220,6 +221,8 @@ void CLayer::OnDraw(const CMatrix2D& matrix, float alpha, int dirty) {
     if (masked && (!m_maskResult || (dirty & kDirtyAppearance) != 0))
         BuildMaskResult();
     draw.mask = masked ? m_maskResult.get() : nullptr;
+    if (!masked)
+        m_maskedSource.reset(); // a finished mask transition keeps no screen-sized copy
     if (draw.mask && matrix.IsIdentityLinear() && GetClip().IsZero() && m_surface->GetFormat() != kFormatGrey8) {
         // Unscaled: colours and mask alpha side by side in one surface, which the compositor blends directly
         // instead of resampling the whole image.

@@ -162,6 +162,25 @@ TEST_F(Transition, RuleTransitionTilesTheRuleAndFollowsTheMaskEquation) {
     EXPECT_EQ(Var("t.after"), "1");
 }
 
+TEST_F(Transition, RuleOfScreenSizeIsTakenLargerOneCroppedSmallerOneTiled) {
+    for (auto [w, h] : {std::pair{kW, kH}, std::pair{kW + 9, kH + 5}, std::pair{7, 5}}) {
+        auto rule = MakeSurface(w, h, kFormatGrey8, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                rule->GetRow(y)[x] = static_cast<uint8_t>(x * 3 + y * 11);
+        const std::shared_ptr<CTransition>& t = m_trans->GetTransition();
+        ASSERT_EQ(t->StartRule(rule, 8, 100, nullptr), CTransition::EStartError::None) << w;
+        const std::shared_ptr<ISurface>& screen = t->GetRuleSurface();
+        ASSERT_EQ(screen->GetWidth(), kW);
+        ASSERT_EQ(screen->GetHeight(), kH);
+        EXPECT_EQ(screen == rule, w == kW && h == kH) << w;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_EQ(*screen->GetPixel({x, y}), uint32_t((x % w) * 3 + (y % h) * 11) & 0xFF) << w;
+        t->Stop();
+    }
+}
+
 TEST_F(Transition, RuleImageFailuresAreReportedAndStartNothing) {
     m_images["colour"] = MakeSurface(4, 4, kFormatBgrx, 0x808080);
     const std::pair<const char*, const char*> cases[] = {{"missing", kRuleNotLoaded}, {"colour", kRuleNotGrey}};

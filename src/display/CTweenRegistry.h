@@ -1,10 +1,10 @@
 #pragma once
 // The engine-wide set of running tweens. Each frame `StepAll` advances every active tween once and destroys the
-// finished ones. Tweens registered while that pass runs (for example from a completion) wait in a pending map
+// finished ones. Tweens registered while that pass runs (for example from a completion) wait in a pending list
 // and join the active ones when the pass ends, so they first move in the next frame.
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 #include "display/COrvintaLayer.h"
 #include "display/ITween.h"
@@ -27,8 +27,17 @@ public:
     size_t GetPendingCount() const { return m_pending.size(); }
 
 private:
-    std::map<int, std::unique_ptr<ITween>> m_active;
-    std::map<int, std::unique_ptr<ITween>> m_pending;
+    struct TEntry {
+        int id;
+        std::unique_ptr<ITween> tween;
+        bool done = false; // finished in the running pass; removed when it ends
+    };
+    static ITween* Find(const std::vector<TEntry>& entries, int id);
+
+    // Both lists are ordered by id: ids only grow, and pending ids are always above the active ones, so appending
+    // keeps the order. A contiguous list steps several times faster than a tree of nodes spread over the heap.
+    std::vector<TEntry> m_active;
+    std::vector<TEntry> m_pending;
     int m_nextId = 0;
     bool m_iterating = false;
 };

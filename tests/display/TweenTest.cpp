@@ -223,6 +223,30 @@ TEST(CTweenRegistry, StepAllDestroysFinishedAndDefersRegistrationsFromCompletion
     EXPECT_EQ(late.Last(), 5.0f);
 }
 
+TEST(CTweenRegistry, ACompletionMayFinishTweensOnEitherSideOfItInThePass) {
+    CTweenRegistry registry;
+    TProbe before, after;
+    const int a = registry.RegisterTween(before.Make(Linear(0, 10, 1000)));
+    int self = -1;
+    self = registry.RegisterTween(std::make_unique<TTween<float>>(
+        Linear(0, 1, 10), [](float) {},
+        [&] {
+            registry.FinishTween(self);  // already done in this pass: not found, nothing happens
+            registry.FinishTween(a);     // stepped earlier in the pass
+            registry.FinishTween(a + 2); // not yet stepped in the pass
+        }));
+    registry.RegisterTween(after.Make(Linear(0, 20, 1000)));
+    registry.StepAll(1);
+    registry.StepAll(11);
+    EXPECT_EQ(before.Last(), 10.0f);
+    EXPECT_EQ(after.Last(), 20.0f);
+    EXPECT_EQ(before.completions + after.completions, 2);
+    EXPECT_EQ(registry.GetActiveCount(), 1u); // `a` was stepped before it finished: it leaves in the next pass
+    registry.StepAll(12);
+    EXPECT_EQ(registry.GetActiveCount(), 0u);
+    EXPECT_EQ(registry.Find(a), nullptr);
+}
+
 TEST(CTweenRegistry, FinishAndStopFindPendingTweens) {
     CTweenRegistry registry;
     TProbe pendingProbe, stoppedProbe;

@@ -7,8 +7,9 @@
 #include <map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVINTA_EDIT_AVX2 1
 #endif
 
 #include "app/CDynamicVariables.h"
@@ -154,6 +155,98 @@ void SepiaRow(const uint8_t* src, uint8_t* dst, size_t count) {
         SepiaPixel(src + 4 * i, dst + 4 * i);
 }
 
+#if defined(ORVINTA_EDIT_AVX2)
+// Eight pixels at a time. The weighted sum is exact in 32-bit lanes; each truncating division is estimated in single
+// precision (off by at most one for these magnitudes) and corrected with exact products. Pixels whose sum is a
+// whole multiple where double evaluation may land below the integer (see above) are redone by the scalar code.
+
+__attribute__((target("avx2"))) inline __m256i WeightedSum8(__m256i v) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i b = _mm256_and_si256(v, byte);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 16), byte);
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, _mm256_set1_epi32(586611)),
+                                             _mm256_mullo_epi32(r, _mm256_set1_epi32(298912))),
+                            _mm256_mullo_epi32(b, _mm256_set1_epi32(114478)));
+}
+
+// floor(n / d) for 0 <= n < 2^30 and quotients below 2^20; *remainderZero gets the lanes where d divides n.
+__attribute__((target("avx2"))) inline __m256i DivFloor8(__m256i n, int d, __m256i* remainderZero) {
+    const __m256i divisor = _mm256_set1_epi32(d);
+    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / static_cast<float>(d))));
+    __m256i m = _mm256_mullo_epi32(q, divisor);
+    const __m256i over = _mm256_cmpgt_epi32(m, n); // estimate one too high
+    q = _mm256_add_epi32(q, over);
+    m = _mm256_sub_epi32(m, _mm256_and_si256(over, divisor));
+    const __m256i next = _mm256_add_epi32(m, divisor);
+    const __m256i low = _mm256_cmpgt_epi32(_mm256_add_epi32(n, _mm256_set1_epi32(1)), next); // next <= n
+    q = _mm256_sub_epi32(q, low);
+    m = _mm256_add_epi32(m, _mm256_and_si256(low, divisor));
+    if (remainderZero)
+        *remainderZero = _mm256_cmpeq_epi32(m, n);
+    return q;
+}
+
+__attribute__((target("avx2"))) size_t GrayRowAvx2(const uint8_t* src, uint8_t* dst, size_t count) {
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        const __m256i s = WeightedSum8(v);
+        __m256i exact;
+        const __m256i y = DivFloor8(s, 1000000, &exact);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(y, _mm256_slli_epi32(y, 8)),
+                                            _mm256_or_si256(_mm256_slli_epi32(y, 16), _mm256_and_si256(v, alphaMask)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
+        const int redo =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), exact)));
+        for (int k = 0; redo && k < 8; ++k) {
+            if (redo & (1 << k))
+                GrayRow(src + 4 * (i + k), dst + 4 * (i + k), 1);
+        }
+    }
+    return i;
+}
+
+// trunc(y * 240) = floor(3 s / 12500), trunc(y * 200) = floor(s / 5000) and trunc(y * 145) = floor(29 s / 200000),
+// the last as 29 u + floor(29 (s - 200000 u) / 200000) with u = floor(s / 200000) to stay within 32 bits. Double
+// evaluation can only differ where one of these divides exactly, which needs s to be a multiple of 2500.
+__attribute__((target("avx2"))) size_t SepiaRowAvx2(const uint8_t* src, uint8_t* dst, size_t count) {
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        const __m256i s = WeightedSum8(v);
+        const __m256i r = DivFloor8(_mm256_mullo_epi32(s, _mm256_set1_epi32(3)), 12500, nullptr);
+        const __m256i g = DivFloor8(s, 5000, nullptr);
+        const __m256i u = DivFloor8(s, 200000, nullptr);
+        const __m256i rest = _mm256_sub_epi32(s, _mm256_mullo_epi32(u, _mm256_set1_epi32(200000)));
+        const __m256i b = _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(29)),
+                                           DivFloor8(_mm256_mullo_epi32(rest, _mm256_set1_epi32(29)), 200000, nullptr));
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(_mm256_srli_epi32(b, 8), _mm256_slli_epi32(_mm256_srli_epi32(g, 8), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 8), 16), _mm256_and_si256(v, alphaMask)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
+        __m256i multiple;
+        DivFloor8(s, 2500, &multiple);
+        const int redo =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), multiple)));
+        for (int k = 0; redo && k < 8; ++k) {
+            if (redo & (1 << k))
+                SepiaPixel(src + 4 * (i + k), dst + 4 * (i + k));
+        }
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool s_avx2 = __builtin_cpu_supports("avx2");
+    return s_avx2;
+}
+#endif
+
 void AddRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -163,10 +256,11 @@ void AddRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_adds_epu8(v, c));
     }
 #endif
-    for (; i < count; ++i) {
+    uint8_t* out = dst + 4 * i;
+    for (const uint8_t* in = src + 4 * i, *end = src + 4 * count; in != end; in += 4, out += 4) {
         for (int k = 0; k < 4; ++k) {
-            const unsigned sum = src[4 * i + k] + ((color >> (8 * k)) & 0xFF);
-            dst[4 * i + k] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+            const unsigned sum = in[k] + ((color >> (8 * k)) & 0xFF);
+            out[k] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
         }
     }
 }
@@ -186,11 +280,12 @@ void MultiplyRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; i < count; ++i) {
-        dst[4 * i] = static_cast<uint8_t>(src[4 * i] * cb >> 8);
-        dst[4 * i + 1] = static_cast<uint8_t>(src[4 * i + 1] * cg >> 8);
-        dst[4 * i + 2] = static_cast<uint8_t>(src[4 * i + 2] * cr >> 8);
-        dst[4 * i + 3] = src[4 * i + 3];
+    uint8_t* out = dst + 4 * i;
+    for (const uint8_t* in = src + 4 * i, *end = src + 4 * count; in != end; in += 4, out += 4) {
+        out[0] = static_cast<uint8_t>(in[0] * cb >> 8);
+        out[1] = static_cast<uint8_t>(in[1] * cg >> 8);
+        out[2] = static_cast<uint8_t>(in[2] * cr >> 8);
+        out[3] = in[3];
     }
 }
 
@@ -332,12 +427,24 @@ void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t coun
     case EPixelEdit::Negative:
         NegativeRow(src, dst, count);
         break;
-    case EPixelEdit::Gray:
-        GrayRow(src, dst, count);
+    case EPixelEdit::Gray: {
+        size_t done = 0;
+#if defined(ORVINTA_EDIT_AVX2)
+        if (HasAvx2())
+            done = GrayRowAvx2(src, dst, count);
+#endif
+        GrayRow(src + 4 * done, dst + 4 * done, count - done);
         break;
-    case EPixelEdit::Sepia:
-        SepiaRow(src, dst, count);
+    }
+    case EPixelEdit::Sepia: {
+        size_t done = 0;
+#if defined(ORVINTA_EDIT_AVX2)
+        if (HasAvx2())
+            done = SepiaRowAvx2(src, dst, count);
+#endif
+        SepiaRow(src + 4 * done, dst + 4 * done, count - done);
         break;
+    }
     case EPixelEdit::Add:
         AddRow(src, dst, count, color);
         break;
@@ -459,20 +566,22 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
         edit.top = ParamInt(block, "top");
     }
 
-    // Frames that show the same surface get the same edited copy.
-    std::map<const ISurface*, std::shared_ptr<ISurface>> edited;
+    // Frames that show the same surface get the same edited copy. The sources stay referenced until every layer
+    // has its copy.
+    std::map<std::shared_ptr<ISurface>, std::shared_ptr<ISurface>> edited;
+    std::vector<std::shared_ptr<ISurface>> copies;
     for (const std::shared_ptr<ILayer>& target : targets) {
-        std::shared_ptr<ISurface> source = target->GetSurface();
-        std::shared_ptr<ISurface>& copy = edited[source.get()];
+        std::shared_ptr<ISurface>& copy = edited[target->GetSurface()];
         if (!copy)
-            copy = EditedCopy(*layers.GetRenderer(), *source, edit);
+            copy = EditedCopy(*layers.GetRenderer(), *target->GetSurface(), edit);
         if (!copy) {
             engine.LogBlock(1, block, animations.empty() ? kEditNotEditable : kEditFrameNotEditable);
             return;
         }
+        copies.push_back(copy);
     }
-    for (const std::shared_ptr<ILayer>& target : targets)
-        ReplaceSurface(*target, edited[target->GetSurface().get()]);
+    for (size_t i = 0; i < targets.size(); ++i)
+        ReplaceSurface(*targets[i], copies[i]);
     for (const std::shared_ptr<CAnimationLayer>& animation : animations)
         animation->AddDirty(kDirtyAppearance);
     // Replaying the record after a restored save repeats the edit.

@@ -23,7 +23,8 @@ class CTagTable;
 class CTweenTags {
 public:
     // Receives a copy of a finished `lytween` tag that names a `file`, `label` or `handler`, the way a fired
-    // `lyevent` is handed to the engine's event processing.
+    // `lyevent` is handed to the engine's event processing. When none is set, the layer tags' event sink gets it
+    // with the event kind -1 (no pointer event).
     using TEventSink = std::function<void(const CScriptBlock& block)>;
 
     CTweenTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTweenRegistry> registry);

@@ -237,8 +237,13 @@ void TagLytween(CTweenTags& tags, const CScriptBlock& block, bool raw) {
                 if (layer && id != "!" && id[0] != '~' && layers.GetRoot()->Find(id) == layer)
                     TagLydel(layers, CScriptBlock("lydel", {{"id", id}}), false);
             }
-            if (event && tags.GetEventSink())
-                tags.GetEventSink()(copy);
+            if (event) {
+                // Without a sink of its own the tag goes where fired `lyevent` tags go, as no pointer event (-1).
+                if (tags.GetEventSink())
+                    tags.GetEventSink()(copy);
+                else if (const auto& layerSink = tags.GetLayers().GetEventSink(); layerSink && *layerSink)
+                    (*layerSink)(-1, false, copy);
+            }
             tags.OnSyncDone(syncToken);
         };
     }

@@ -272,6 +272,13 @@ TEST_F(TweenTags, LytweendelFinishesEveryTweenAndRunsItsCompletion) {
 }
 
 TEST_F(TweenTags, CompletionEventsArriveOnlyWithoutSyncOrDelete) {
+    // Through the layer tags' sink, where fired lyevent tags go, when the tween tags have no sink of their own.
+    m_tweens->SetEventSink(nullptr);
+    std::vector<int> kinds;
+    m_layers->SetEventSink([&](int kind, bool, const CScriptBlock& block) {
+        kinds.push_back(kind);
+        m_events.push_back(block);
+    });
     Start("[lyc id=a width=4 height=4 color=ffffff][lyc id=b width=4 height=4 color=ffffff]\n"
           "[lyc id=c width=4 height=4 color=ffffff]\n"
           "[lytween id=a param=left to=10 time=100 handler=onmoved]\n"
@@ -283,6 +290,7 @@ TEST_F(TweenTags, CompletionEventsArriveOnlyWithoutSyncOrDelete) {
     FrameAt(1100);
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].GetParameter("handler"), "onmoved");
+    EXPECT_EQ(kinds, std::vector<int>{-1});
     EXPECT_FALSE(Layer("b"));
     FrameAt(1300);
     FrameAt(1317);

@@ -37,11 +37,7 @@ void ParseScenarioText(const std::string& text, std::vector<CScriptBlock>& block
     parser.SetEncoding(GetTextMode());
     parser.SetText(text);
     parser.Parse();
-    COrvintaParser::TBlocks parsed = parser.TakeBlocks();
-    blocks.clear();
-    blocks.reserve(parsed.size());
-    for (auto& block : parsed)
-        blocks.push_back(std::move(*block));
+    blocks = parser.TakeBlockValues();
     for (const auto& [label, index] : parser.GetLabels())
         labels[label] = index;
     for (const std::string& message : parser.GetMessages())

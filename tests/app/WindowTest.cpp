@@ -76,8 +76,11 @@ std::string RunHeadless(const fs::path& game, const std::string& options, int& e
                    &exitStatus);
 }
 
+// A fresh copy of a scenario game folder, one per test: CTest runs tests in parallel, and two tests sharing a copy
+// would remove each other's files.
 fs::path CopyGame(const std::string& name) {
-    const fs::path run = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" / name;
+    const fs::path run = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" /
+                         (name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(run);
     fs::create_directories(run);
     fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / name, run, fs::copy_options::recursive);

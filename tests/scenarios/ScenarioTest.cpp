@@ -26,9 +26,11 @@ struct CRun {
 
 class Scenario : public ::testing::Test {
 protected:
-    // Copies games/<name> to a fresh run folder and returns it.
+    // Copies games/<name> to a fresh run folder of this test and returns it (tests run in parallel, and two tests
+    // sharing a folder would remove each other's files).
     fs::path Prepare(const std::string& name) {
-        fs::path run = fs::path(SCENARIO_RUNS) / name;
+        fs::path run = fs::path(SCENARIO_RUNS) /
+                       (name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(run);
         fs::create_directories(run);
         fs::copy(fs::path(SCENARIO_GAMES) / name, run, fs::copy_options::recursive);

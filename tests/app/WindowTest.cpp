@@ -2,6 +2,8 @@
 // decoded by Python's png module; the windowed run is read back from an X server (Xvfb) with ImageMagick.
 #include <gtest/gtest.h>
 
+#include "HeadlessShot.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -12,22 +14,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace shot = orvinta::shot;
+using shot::Capture;
+using shot::Count;
 
-std::string Capture(const std::string& command, int* exitStatus = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (exitStatus)
-        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+namespace fs = std::filesystem;
 
 struct TImage {
     int width = 0;
@@ -60,13 +51,6 @@ TImage ReadPng(const fs::path& file) {
 
 std::string Orvinta() {
     return std::string(ORVINTA_BIN_DIR) + "/orvinta";
-}
-
-int Count(const std::string& log, const std::string& text) {
-    int n = 0;
-    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
-        ++n;
-    return n;
 }
 
 // Runs a copy of a game folder headless; returns stderr.

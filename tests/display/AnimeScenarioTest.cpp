@@ -3,6 +3,8 @@
 // engine's PNG code.
 #include <gtest/gtest.h>
 
+#include "HeadlessShot.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,22 +15,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace shot = orvinta::shot;
+using shot::Capture;
+using shot::Count;
 
-std::string Capture(const std::string& command, int* exitStatus = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (exitStatus)
-        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+namespace fs = std::filesystem;
 
 // Writes a width x height PNG of one colour (0xAARRGGBB): RGB when opaque, else RGBA.
 void WritePng(const fs::path& file, int width, int height, uint32_t argb) {
@@ -64,13 +55,6 @@ TImage ReadPng(const fs::path& file) {
          pos = text.find_first_of(" \n", pos + 1))
         image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
     return image;
-}
-
-int Count(const std::string& log, const std::string& text) {
-    int n = 0;
-    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
-        ++n;
-    return n;
 }
 
 TEST(AnimeScenario, FramesFollowTheFixedClockLoopAndStop) {

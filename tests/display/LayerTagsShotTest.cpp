@@ -3,6 +3,8 @@
 // png module, independent of the engine's encoder.
 #include <gtest/gtest.h>
 
+#include "HeadlessShot.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -19,29 +21,11 @@ namespace orvinta {
 
 namespace {
 
+namespace shot = orvinta::shot;
+using shot::Capture;
+using shot::Count;
+
 namespace fs = std::filesystem;
-
-std::string Capture(const std::string& command, int* exitStatus = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (exitStatus)
-        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-int Count(const std::string& log, const std::string& text) {
-    int n = 0;
-    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
-        ++n;
-    return n;
-}
 
 struct SImage {
     int width = 0;

@@ -3,6 +3,8 @@
 // expected positions follow from the linear equation at frame n's instant 1 + floor((n - 1) * 1000 / 60) ms.
 #include <gtest/gtest.h>
 
+#include "HeadlessShot.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -14,54 +16,13 @@
 
 namespace {
 
+namespace shot = orvinta::shot;
+using shot::Capture;
+using shot::TImage;
+using shot::ReadPng;
+using shot::Count;
+
 namespace fs = std::filesystem;
-
-std::string Capture(const std::string& command, int* exitStatus = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (exitStatus)
-        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-struct TImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-TImage ReadPng(const fs::path& file) {
-    const std::string script = "import png,sys\n"
-                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
-                               "print(w,h)\n"
-                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
-                               "for i in range(0,len(r),3)))\n";
-    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
-    TImage image;
-    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
-        return {};
-    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
-         pos = text.find_first_of(" \n", pos + 1))
-        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
-    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
-        return {};
-    return image;
-}
-
-int Count(const std::string& log, const std::string& text) {
-    int n = 0;
-    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
-        ++n;
-    return n;
-}
 
 bool Near(uint32_t actual, uint32_t expected, int tolerance) {
     for (int shift : {0, 8, 16}) {

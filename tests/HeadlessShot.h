@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the tests that run the real program headless: running a command and capturing its output, decoding a
+// -shot PNG with Python's png module (independent of our encoder), counting messages in a log.
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvinta::shot {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command and returns what it wrote to standard output; the exit status goes to *exitStatus.
+inline std::string Capture(const std::string& command, int* exitStatus = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitStatus)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+struct TImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// Decodes a PNG as 8-bit RGB; empty when it cannot be read.
+inline TImage ReadPng(const fs::path& file) {
+    const std::string script = "import png,sys\n"
+                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+                               "print(w,h)\n"
+                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
+                               "for i in range(0,len(r),3)))\n";
+    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
+    TImage image;
+    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
+        return {};
+    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
+         pos = text.find_first_of(" \n", pos + 1))
+        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
+    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
+        return {};
+    return image;
+}
+
+// Occurrences of text in log.
+inline int Count(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+        ++n;
+    return n;
+}
+
+} // namespace orvinta::shot

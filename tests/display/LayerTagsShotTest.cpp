@@ -27,30 +27,8 @@ using shot::Count;
 
 namespace fs = std::filesystem;
 
-struct SImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-SImage ReadPng(const fs::path& file) {
-    const std::string script = "import png,sys\n"
-                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
-                               "print(w,h)\n"
-                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
-                               "for i in range(0,len(r),3)))\n";
-    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
-    SImage image;
-    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
-        return {};
-    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
-         pos = text.find_first_of(" \n", pos + 1))
-        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
-    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
-        return {};
-    return image;
-}
+using SImage = shot::TImage;
+using shot::ReadPng;
 
 // A surface whose left and right halves hold two colours (0xAARRGGBB).
 CSurface Halves(int width, int height, int format, uint32_t left, uint32_t right) {

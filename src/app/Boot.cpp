@@ -1,6 +1,7 @@
 #include "app/Boot.h"
 
 #include "app/CCommandLine.h"
+#include "encoding/Ascii.h"
 #include "encoding/Encoding.h"
 #include "fs/COrvintaPackFile.h"
 #include "fs/HostPath.h"
@@ -45,15 +46,9 @@ std::string FixedText(std::string_view sjis, ETextMode mode) {
     return mode == Utf8 ? SjisToUtf8(sjis) : std::string(sjis);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
+    return s.size() >= suffix.size() && EqualsNoCaseAscii(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // Names of the regular files (and links to them) in a folder, sorted; one directory read serves every lookup of
@@ -75,7 +70,7 @@ std::string FindListed(const std::vector<std::string>& names, std::string_view n
     if (std::binary_search(names.begin(), names.end(), name))
         return std::string(name);
     for (const std::string& n : names)
-        if (EqualsNoCase(n, name))
+        if (EqualsNoCaseAscii(n, name))
             return n;
     return std::string();
 }
@@ -164,7 +159,7 @@ std::string Normalised(const fs::path& path) {
 
 bool HoldsGameData(const std::string& folder) {
     for (const std::string& n : ListFiles(folder))
-        if (EqualsNoCase(n, "system.ini") || EndsWithNoCase(n, ".pfs"))
+        if (EqualsNoCaseAscii(n, "system.ini") || EndsWithNoCase(n, ".pfs"))
             return true;
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "display/CScene.h"
+#include "encoding/Ascii.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
@@ -46,15 +47,6 @@ float ParamFloat(const std::string& text) {
     return std::strtof(text.c_str(), nullptr);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ParseNumbers(const std::string& text, size_t count, std::vector<float>& out) {
     std::vector<std::string> parts = SplitLayerList(text);
@@ -275,7 +267,7 @@ std::optional<uint32_t> ParseLayerColor(std::string_view text) {
         return std::nullopt;
     uint32_t value = 0;
     for (char c : digits) {
-        int d = HexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         value = value << 4 | static_cast<uint32_t>(d);

@@ -1,20 +1,13 @@
 #include "engine/CVariant.h"
 
+#include "encoding/Ascii.h"
+
 #include <charconv>
 
 namespace orvinta {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsHexPrefix(std::string_view text) {
     return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -35,7 +28,7 @@ int32_t CVariant::ParseInt(std::string_view text) {
     }
     uint64_t value = 0;
     for (char c : text) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0 || static_cast<uint32_t>(digit) >= base)
             break;
         value = value * base + static_cast<uint32_t>(digit);
@@ -55,7 +48,7 @@ bool CVariant::IsNumericText(std::string_view text) {
         return false;
     if (IsHexPrefix(text)) {
         for (char c : text.substr(2))
-            if (HexDigit(c) < 0)
+            if (HexDigitValue(c) < 0)
                 return false;
         return true;
     }

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include "app/CDynamicVariables.h"
+#include "encoding/Ascii.h"
 #include "encoding/Encoding.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
@@ -410,15 +411,6 @@ std::string Digits(int value, bool twoDigits) {
     return text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void AppendUtf8(std::string& out, uint32_t code) {
     if (code < 0x80) {
@@ -526,8 +518,8 @@ std::string UrlDecode(std::string_view text) {
         } else if (c == '%') {
             const size_t end = std::min(text.size(), i + 3);
             int value = 0;
-            for (size_t j = i + 1; j < end && HexValue(text[j]) >= 0; ++j)
-                value = value * 16 + HexValue(text[j]);
+            for (size_t j = i + 1; j < end && HexDigitValue(text[j]) >= 0; ++j)
+                value = value * 16 + HexDigitValue(text[j]);
             out += static_cast<char>(value);
             i = end - 1;
         } else {
@@ -585,7 +577,7 @@ std::string CharacterReferenceToUtf8(std::string_view text) {
             uint16_t code = 0;
             for (; j < text.size(); ++j) {
                 const int digit =
-                    hexadecimal ? HexValue(text[j]) : (text[j] >= '0' && text[j] <= '9' ? text[j] - '0' : -1);
+                    hexadecimal ? HexDigitValue(text[j]) : (text[j] >= '0' && text[j] <= '9' ? text[j] - '0' : -1);
                 if (digit < 0)
                     break;
                 code = static_cast<uint16_t>(code * (hexadecimal ? 16 : 10) + digit);

@@ -1,5 +1,7 @@
 #include "fs/CPackIndex.h"
 
+#include "encoding/Ascii.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -269,18 +271,9 @@ void SetIndexTable(const TPackKey& table) {
 bool ParsePackKeyHex(std::string_view hex, TPackKey& out) {
     if (hex.size() != 40)
         return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     TPackKey key{};
     for (size_t i = 0; i < 20; ++i) {
-        int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+        int hi = HexDigitValue(hex[2 * i]), lo = HexDigitValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         key[i] = static_cast<uint8_t>(hi << 4 | lo);

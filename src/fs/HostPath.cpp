@@ -1,5 +1,6 @@
 #include "fs/HostPath.h"
 
+#include "encoding/Ascii.h"
 #include "encoding/Encoding.h"
 
 #include <algorithm>
@@ -18,14 +19,11 @@ namespace {
 // Case folding is ASCII-only: A-Z and a-z match, every byte from 0x80 up is compared exactly. A Windows file
 // system would also fold full-width Latin, Greek and Cyrillic letters; game data names that differ only in the
 // case of such letters are not worth the ambiguity of a Unicode folding table, and Japanese has no case.
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string Fold(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
-        c = FoldAscii(c);
+        c = ToLowerAscii(c);
     return folded;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/CNativeModules.h"
 
+#include "encoding/Ascii.h"
+
 #include <dlfcn.h>
 
 namespace orvinta {
@@ -30,7 +32,7 @@ std::optional<std::string> CNativeModules::ModulePath(const std::string& module)
     if (hasExtension) {
         std::string ext = path.substr(dot);
         for (char& c : ext)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            c = ToLowerAscii(c);
         if (ext == ".dll")
             path.resize(dot);
         if (ext == ".dll" || ext != ".so")

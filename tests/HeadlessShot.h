@@ -56,6 +56,32 @@ inline TImage ReadPng(const fs::path& file) {
     return image;
 }
 
+// A fresh copy of the game folder tests/scenarios/<name> in the build tree, for one test to run and write into.
+inline fs::path CopyGame(const std::string& name) {
+    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "shot-runs" / name;
+    fs::remove_all(game);
+    fs::create_directories(game);
+    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / name, game, fs::copy_options::recursive);
+    return game;
+}
+
+// Where RunShots saves frame n of a game.
+inline fs::path ShotFile(const fs::path& game, int frame) {
+    return game / ("shot" + std::to_string(frame) + ".png");
+}
+
+// Runs the real program on a game folder headless on the fixed clock for `frames` frames, saving each listed frame
+// to ShotFile; returns what the program wrote to standard error (its messages).
+inline std::string RunShots(const fs::path& game, int frames, const std::vector<int>& shots, int* exitStatus) {
+    std::string list;
+    for (int f : shots)
+        list += (list.empty() ? "'" : ",'") + std::to_string(f) + ":" + ShotFile(game, f).string() + "'";
+    return Capture("'" + (fs::path(ORVINTA_BIN_DIR) / "orvinta").string() + "' -game '" + game.string() +
+                       "' -headless -clock fixed -frames " + std::to_string(frames) + " -shot " + list +
+                       " 2>&1 >/dev/null",
+                   exitStatus);
+}
+
 // Occurrences of text in log.
 inline int Count(const std::string& log, const std::string& text) {
     int n = 0;

@@ -5,8 +5,6 @@
 
 #include "HeadlessShot.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,48 +33,16 @@ void WritePng(const fs::path& file, int width, int height, uint32_t argb) {
             std::to_string(height));
 }
 
-// 0xRRGGBB pixels of a PNG, row by row; empty when it does not decode.
-struct TImage {
-    int width = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t At(int x, int y) const { return rgb.at(static_cast<size_t>(y) * width + x); }
-};
-
-TImage ReadPng(const fs::path& file) {
-    const std::string script = "import png,sys\n"
-                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
-                               "print(w)\n"
-                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
-                               "for i in range(0,len(r),3)))\n";
-    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
-    TImage image;
-    image.width = std::atoi(text.c_str());
-    for (size_t pos = text.find('\n'); pos != std::string::npos && pos + 1 < text.size();
-         pos = text.find_first_of(" \n", pos + 1))
-        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
-    return image;
-}
-
 TEST(AnimeScenario, FramesFollowTheFixedClockLoopAndStop) {
-    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "anime-runs" / "anime_frames";
-    fs::remove_all(game);
-    fs::create_directories(game);
-    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "anime_frames", game, fs::copy_options::recursive);
+    const fs::path game = shot::CopyGame("anime_frames");
     WritePng(game / "f1.png", 16, 16, 0xFFFF0000);
     WritePng(game / "f2.png", 16, 16, 0xFF00FF00);
     WritePng(game / "f3.png", 16, 16, 0xFF0000FF);
     WritePng(game / "dot.png", 4, 4, 0x80FFFFFF);
 
     // Frame n runs at 1 + (n - 1) * 1000 / 60 ms; both animations start in frame 1.
-    const std::vector<int> frames = {1, 4, 6, 7, 10, 13, 19, 31, 37, 61};
-    std::string shots;
-    for (int f : frames)
-        shots +=
-            (shots.empty() ? "" : ",") + std::to_string(f) + ":" + (game / ("f" + std::to_string(f) + ".png")).string();
     int status = -1;
-    const std::string log = Capture("'" + std::string(ORVINTA_BIN_DIR) + "/orvinta' -game '" + game.string() +
-                                        "' -headless -clock fixed -frames 62 -shot " + shots + " 2>&1 >/dev/null",
-                                    &status);
+    const std::string log = shot::RunShots(game, 62, {1, 4, 6, 7, 10, 13, 19, 31, 37, 61}, &status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(Count(log, "main.iet(18): [anime id=\"1\" mode=\"pause\"] modeパラメータが不正です。"), 1) << log;
     EXPECT_EQ(Count(log, "指定されたアニメーションが見つかりません。"), 1) << log;
@@ -93,7 +59,7 @@ TEST(AnimeScenario, FramesFollowTheFixedClockLoopAndStop) {
         {13, blue, red}, {19, red, red},  {31, blue, red}, {37, blue, red}, {61, blue, red},
     };
     for (const TCase& c : cases) {
-        const TImage shot = ReadPng(game / ("f" + std::to_string(c.frame) + ".png"));
+        const shot::TImage shot = shot::ReadPng(shot::ShotFile(game, c.frame));
         ASSERT_EQ(shot.width, 64) << "frame " << c.frame;
         EXPECT_EQ(shot.At(13, 13), c.first) << "animation 1, frame " << c.frame;
         EXPECT_EQ(shot.At(45, 13), c.second) << "animation 2, frame " << c.frame;

@@ -5,8 +5,6 @@
 
 #include "HeadlessShot.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +20,6 @@ namespace orvinta {
 namespace {
 
 namespace shot = orvinta::shot;
-using shot::Capture;
 using shot::Count;
 
 namespace fs = std::filesystem;
@@ -63,10 +60,7 @@ uint32_t Over(uint32_t top, uint32_t bottom, int a) {
 }
 
 TEST(LayerTagsShot, ImageLayersFromFilesAndPacksInHeadlessFrames) {
-    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "layer-runs" / "layer_images";
-    fs::remove_all(game);
-    fs::create_directories(game);
-    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "layer_images", game, fs::copy_options::recursive);
+    const fs::path game = shot::CopyGame("layer_images");
     const uint32_t left = 0x203040, right = 0x405060, grey = 0x808080, blue = 0x0000FF;
     ASSERT_FALSE(CPng::SavePng(Halves(64, 48, kFormatBgrx, left, right), (game / "bg.png").string(), Utf8));
     ASSERT_FALSE(CPng::SavePng(Halves(64, 48, kFormatBgrx, grey, grey), (game / "bg2.png").string(), Utf8));
@@ -77,10 +71,7 @@ TEST(LayerTagsShot, ImageLayersFromFilesAndPacksInHeadlessFrames) {
     ASSERT_TRUE(CPackWriter::WriteFile((game / "root.pfs").string(), {{"pk.png", "", packed}}, {}, error)) << error;
 
     int status = -1;
-    const std::string log = Capture("'" + std::string(ORVINTA_BIN_DIR) + "/orvinta' -game '" + game.string() +
-                                        "' -headless -clock fixed -frames 14 -shot 1:'" + (game / "f1.png").string() +
-                                        "',12:'" + (game / "f12.png").string() + "' 2>&1 >/dev/null",
-                                    &status);
+    const std::string log = shot::RunShots(game, 14, {1, 12}, &status);
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(Count(log, "指定されたファイルは見つからないか、非対応形式です。"), 2) << log; // no fallback; RGB mask
     EXPECT_EQ(Count(log, "info 20,20,8,8\n"), 1) << log;
@@ -91,7 +82,7 @@ TEST(LayerTagsShot, ImageLayersFromFilesAndPacksInHeadlessFrames) {
         uint32_t rgb;
         const char* what;
     };
-    const SImage f1 = ReadPng(game / "f1.png");
+    const SImage f1 = ReadPng(shot::ShotFile(game, 1));
     ASSERT_EQ(f1.width, 64);
     const SCase first[] = {
         {2, 2, left, "left half of bg.png"},
@@ -103,7 +94,7 @@ TEST(LayerTagsShot, ImageLayersFromFilesAndPacksInHeadlessFrames) {
     for (const SCase& c : first)
         EXPECT_TRUE(Near(f1.At(c.x, c.y), c.rgb, 2)) << c.what;
 
-    const SImage f12 = ReadPng(game / "f12.png");
+    const SImage f12 = ReadPng(shot::ShotFile(game, 12));
     ASSERT_EQ(f12.width, 64);
     const SCase second[] = {
         {6, 32, grey, "the pack image deleted, bg replaced by bg2.png"},

@@ -6,8 +6,6 @@
 
 #include "HeadlessShot.h"
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +17,6 @@
 namespace {
 
 namespace shot = orvinta::shot;
-using shot::Capture;
 using shot::TImage;
 using shot::ReadPng;
 using shot::Count;
@@ -45,22 +42,9 @@ int MaskEquation(int r, int vague, int step) {
 }
 
 TEST(TransScenario, CrossfadeAndTiledRuleTransitionOnTheFixedClock) {
-    const fs::path binary = fs::path(ORVINTA_BIN_DIR) / "orvinta";
-    ASSERT_TRUE(fs::exists(binary)) << "build the orvinta target first: " << binary;
-    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "trans-runs" / "trans_rule";
-    fs::remove_all(game);
-    fs::create_directories(game);
-    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "trans_rule", game, fs::copy_options::recursive);
-
-    const std::vector<int> frames = {1, 16, 31, 32, 47, 62, 92};
-    std::string shots;
-    for (int f : frames)
-        shots +=
-            (shots.empty() ? "" : ",") + std::to_string(f) + ":" + (game / ("f" + std::to_string(f) + ".png")).string();
+    const fs::path game = shot::CopyGame("trans_rule");
     int status = -1;
-    const std::string log = Capture("'" + binary.string() + "' -game '" + game.string() +
-                                        "' -headless -clock fixed -frames 100 -shot " + shots + " 2>&1 >/dev/null",
-                                    &status);
+    const std::string log = shot::RunShots(game, 100, {1, 16, 31, 32, 47, 62, 92}, &status);
     EXPECT_EQ(status, 0) << log;
     // Each transition lets the scenario go on in the frame after it ends; the colour rule is refused.
     EXPECT_EQ(Count(log, "main.iet(9): crossfaded\n"), 1) << log;
@@ -90,7 +74,7 @@ TEST(TransScenario, CrossfadeAndTiledRuleTransitionOnTheFixedClock) {
         {92, kGreen, kGreen, 0, 0},  // 1000 ms: committed
     };
     for (const TFrame& e : expected) {
-        const TImage image = ReadPng(game / ("f" + std::to_string(e.frame) + ".png"));
+        const TImage image = ReadPng(shot::ShotFile(game, e.frame));
         ASSERT_EQ(image.width, 40) << e.frame;
         ASSERT_EQ(image.height, 24) << e.frame;
         for (int y = 0; y < image.height; ++y) {

@@ -5,8 +5,6 @@
 
 #include "HeadlessShot.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +15,6 @@
 namespace {
 
 namespace shot = orvinta::shot;
-using shot::Capture;
 using shot::TImage;
 using shot::ReadPng;
 using shot::Count;
@@ -33,22 +30,10 @@ bool Near(uint32_t actual, uint32_t expected, int tolerance) {
 }
 
 TEST(TweenScenario, MovesFadesAndBouncesOnTheFixedClock) {
-    const fs::path binary = fs::path(ORVINTA_BIN_DIR) / "orvinta";
-    ASSERT_TRUE(fs::exists(binary)) << "build the orvinta target first: " << binary;
-    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "tween-runs" / "tween_move";
-    fs::remove_all(game);
-    fs::create_directories(game);
-    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / "tween_move", game, fs::copy_options::recursive);
-
-    const std::vector<int> frames = {4, 10, 19, 28, 31, 37, 50};
-    std::string shots;
-    for (int f : frames)
-        shots +=
-            (shots.empty() ? "" : ",") + std::to_string(f) + ":" + (game / ("f" + std::to_string(f) + ".png")).string();
+    const fs::path game = shot::CopyGame("tween_move");
     int status = -1;
-    const std::string log = Capture("'" + binary.string() + "' -game '" + game.string() +
-                                        "' -headless -clock fixed -frames 50 -shot " + shots + " 2>&1 >/dev/null",
-                                    &status);
+    const std::vector<int> frames = {4, 10, 19, 28, 31, 37, 50};
+    const std::string log = shot::RunShots(game, 50, frames, &status);
     EXPECT_EQ(status, 0) << log;
     // The move ends in frame 37 (600 ms); its sync wait lets the scenario on in frame 38. The drop of 100 ms
     // starts there (616 ms) and ends in frame 44 (716 ms).
@@ -88,7 +73,7 @@ TEST(TweenScenario, MovesFadesAndBouncesOnTheFixedClock) {
     };
     std::map<int, TImage> images;
     for (int f : frames) {
-        images[f] = ReadPng(game / ("f" + std::to_string(f) + ".png"));
+        images[f] = ReadPng(shot::ShotFile(game, f));
         ASSERT_EQ(images[f].width, 80) << f;
         ASSERT_EQ(images[f].height, 24) << f;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the tests that run the real program headless: running a command and capturing its output, decoding a
 // -shot PNG with Python's png module (independent of our encoder), counting messages in a log.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -56,13 +57,27 @@ inline TImage ReadPng(const fs::path& file) {
     return image;
 }
 
-// A fresh copy of the game folder tests/scenarios/<name> in the build tree, for one test to run and write into.
+// A fresh copy of the game folder tests/scenarios/<name> for the running test: CTest runs tests in parallel, and two
+// tests sharing a copy would remove each other's files.
 inline fs::path CopyGame(const std::string& name) {
-    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "shot-runs" / name;
+    const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "shot-runs" /
+                          (name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(game);
     fs::create_directories(game);
     fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / name, game, fs::copy_options::recursive);
     return game;
+}
+
+inline std::string Program() {
+    return (fs::path(ORVINTA_BIN_DIR) / "orvinta").string();
+}
+
+// Runs the real program on a game folder headless on the fixed clock with more options; returns what it wrote to
+// standard error (its messages).
+inline std::string RunHeadless(const fs::path& game, const std::string& options, int* exitStatus) {
+    return Capture("'" + Program() + "' -game '" + game.string() + "' -headless -clock fixed " + options +
+                       " 2>&1 >/dev/null",
+                   exitStatus);
 }
 
 // Where RunShots saves frame n of a game.
@@ -70,16 +85,22 @@ inline fs::path ShotFile(const fs::path& game, int frame) {
     return game / ("shot" + std::to_string(frame) + ".png");
 }
 
-// Runs the real program on a game folder headless on the fixed clock for `frames` frames, saving each listed frame
-// to ShotFile; returns what the program wrote to standard error (its messages).
+// Runs a game for `frames` frames, saving each listed frame to ShotFile; returns the messages.
 inline std::string RunShots(const fs::path& game, int frames, const std::vector<int>& shots, int* exitStatus) {
     std::string list;
     for (int f : shots)
         list += (list.empty() ? "'" : ",'") + std::to_string(f) + ":" + ShotFile(game, f).string() + "'";
-    return Capture("'" + (fs::path(ORVINTA_BIN_DIR) / "orvinta").string() + "' -game '" + game.string() +
-                       "' -headless -clock fixed -frames " + std::to_string(frames) + " -shot " + list +
-                       " 2>&1 >/dev/null",
-                   exitStatus);
+    return RunHeadless(game, "-frames " + std::to_string(frames) + " -shot " + list, exitStatus);
+}
+
+// Each of the three colour channels of two 0xRRGGBB pixels within tolerance.
+inline ::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(expected >> shift & 0xFF);
+        if (std::abs(a - e) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got " << actual << ", expected " << expected;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Occurrences of text in log.

@@ -20,79 +20,22 @@ using shot::Count;
 
 namespace fs = std::filesystem;
 
-struct TImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-// Decodes a PNG with pypng (/usr/bin/python3 has python3-png), independent of the engine's encoder.
-TImage ReadPng(const fs::path& file) {
-    const std::string script = "import png,sys\n"
-                               "w,h,rows,info=png.Reader(filename=sys.argv[1]).asRGB8()\n"
-                               "print(w,h)\n"
-                               "for r in rows: print(' '.join('%02x%02x%02x'%(r[i],r[i+1],r[i+2]) "
-                               "for i in range(0,len(r),3)))\n";
-    const std::string text = Capture("/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null");
-    TImage image;
-    size_t pos = 0;
-    if (std::sscanf(text.c_str(), "%d %d", &image.width, &image.height) != 2)
-        return {};
-    pos = text.find('\n');
-    while (pos != std::string::npos && pos + 1 < text.size()) {
-        image.rgb.push_back(static_cast<uint32_t>(std::strtoul(text.c_str() + pos + 1, nullptr, 16)));
-        pos = text.find_first_of(" \n", pos + 1);
-    }
-    if (image.rgb.size() != static_cast<size_t>(image.width) * image.height)
-        return {};
-    return image;
-}
-
-std::string Orvinta() {
-    return std::string(ORVINTA_BIN_DIR) + "/orvinta";
-}
-
-// Runs a copy of a game folder headless; returns stderr.
-std::string RunHeadless(const fs::path& game, const std::string& options, int& exitStatus) {
-    return Capture("'" + Orvinta() + "' -game '" + game.string() + "' -headless -clock fixed " + options +
-                       " 2>&1 >/dev/null",
-                   &exitStatus);
-}
-
-// A fresh copy of a scenario game folder, one per test: CTest runs tests in parallel, and two tests sharing a copy
-// would remove each other's files.
-fs::path CopyGame(const std::string& name) {
-    const fs::path run = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" /
-                         (name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(run);
-    fs::create_directories(run);
-    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / name, run, fs::copy_options::recursive);
-    return run;
-}
-
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(expected >> shift & 0xFF);
-        if (std::abs(a - e) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "got " << actual << ", expected " << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
+using shot::CopyGame;
+using shot::Near;
+using shot::Program;
+using shot::ReadPng;
+using shot::TImage;
 
 TEST(LayerTags, ColourLayersComposeAndFlipInShots) {
     const fs::path game = CopyGame("display_layers");
     int status = -1;
-    const std::string log =
-        RunHeadless(game, "-frames 25 -shot 1:" + (game / "f1.png").string() + "," + "20:" +
-                              (game / "f20.png").string(),
-                    status);
+    const std::string log = shot::RunShots(game, 25, {1, 20}, &status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(Count(log, "指定されたファイルは見つからないか、非対応形式です。"), 2) << log; // bad colour, zero width
     EXPECT_EQ(Count(log, "指定されたレイヤーが見つかりません。"), 2) << log; // lyprop 99, child of a content layer
     EXPECT_EQ(Count(log, "second"), 1) << log;
 
-    const TImage f1 = ReadPng(game / "f1.png");
+    const TImage f1 = ReadPng(shot::ShotFile(game, 1));
     ASSERT_EQ(f1.width, 64);
     ASSERT_EQ(f1.height, 48);
     struct TCase {
@@ -119,7 +62,7 @@ TEST(LayerTags, ColourLayersComposeAndFlipInShots) {
     for (const TCase& c : first)
         EXPECT_TRUE(Near(f1.At(c.x, c.y), c.rgb, 2)) << c.what;
 
-    const TImage f20 = ReadPng(game / "f20.png");
+    const TImage f20 = ReadPng(shot::ShotFile(game, 20));
     ASSERT_EQ(f20.width, 64);
     const TCase second[] = {
         {5, 5, 0x000000, "the root moved right by 10: bare screen"},
@@ -136,7 +79,7 @@ TEST(LayerTags, BadShotOptionsAreRefused) {
     const fs::path game = CopyGame("display_layers");
     for (const char* option : {"-shot 0:x.png", "-shot x.png", "-shot 3:", "-shot 1:a.png,"}) {
         int status = -1;
-        const std::string log = RunHeadless(game, std::string("-frames 2 ") + option, status);
+        const std::string log = shot::RunHeadless(game, std::string("-frames 2 ") + option, &status);
         EXPECT_NE(status, 0) << option;
         EXPECT_EQ(Count(log, "-shot takes"), 1) << option << log;
     }
@@ -152,10 +95,10 @@ TEST(Window, DemoOnXvfbShowsTheHeadlessFrame) {
     const fs::path demo = fs::path(ORVINTA_SOURCE_DIR) / "samples" / "demo";
     const std::string env = "XDG_DATA_HOME='" + work.string() + "' ";
     int status = -1;
-    const std::string log = Capture(env + "'" + Orvinta() + "' -game '" + demo.string() +
-                                        "' -headless -clock fixed -frames 10 -shot 10:'" +
-                                        (work / "headless.png").string() + "' 2>&1 >/dev/null",
-                                    &status);
+    const std::string log =
+        Capture(env + "'" + Program() + "' -game '" + demo.string() + "' -headless -clock fixed -frames 10 -shot 10:'" +
+                    (work / "headless.png").string() + "' 2>&1 >/dev/null",
+                &status);
     ASSERT_EQ(status, 0) << log;
     const TImage expected = ReadPng(work / "headless.png");
     ASSERT_GT(expected.width, 0);
@@ -173,13 +116,13 @@ TEST(Window, DemoOnXvfbShowsTheHeadlessFrame) {
             break;
     }
     const std::string gamePid =
-        Capture(env + "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 '" + Orvinta() + "' -game '" +
-                demo.string() + "' >'" + (work / "window.log").string() + "' 2>&1 & echo $!");
+        Capture(env + "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 '" + Program() + "' -game '" + demo.string() +
+                "' >'" + (work / "window.log").string() + "' 2>&1 & echo $!");
     TImage shown;
     // The window needs real time to appear; read the screen until it shows the frame or the attempts run out.
     for (int attempt = 0; attempt < 100 && shown.rgb != expected.rgb; ++attempt) {
-        Capture("DISPLAY=" + display + " /usr/bin/import -window root '" +
-                (work / "screen.png").string() + "' 2>/dev/null");
+        Capture("DISPLAY=" + display + " /usr/bin/import -window root '" + (work / "screen.png").string() +
+                "' 2>/dev/null");
         shown = ReadPng(work / "screen.png");
     }
     for (const std::string& pid : {gamePid, xvfbPid}) {

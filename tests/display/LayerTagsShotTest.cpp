@@ -25,6 +25,7 @@ using shot::Count;
 namespace fs = std::filesystem;
 
 using SImage = shot::TImage;
+using shot::Near;
 using shot::ReadPng;
 
 // A surface whose left and right halves hold two colours (0xAARRGGBB).
@@ -48,15 +49,6 @@ uint32_t Over(uint32_t top, uint32_t bottom, int a) {
         out |= static_cast<uint32_t>(b + (t - b) * a / 255) << shift;
     }
     return out;
-}
-
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(expected >> shift & 0xFF);
-        if (std::abs(a - e) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "got " << actual << ", expected " << expected;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 TEST(LayerTagsShot, ImageLayersFromFilesAndPacksInHeadlessFrames) {

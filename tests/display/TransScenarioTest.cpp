@@ -17,9 +17,9 @@
 namespace {
 
 namespace shot = orvinta::shot;
-using shot::TImage;
-using shot::ReadPng;
 using shot::Count;
+using shot::ReadPng;
+using shot::TImage;
 
 namespace fs = std::filesystem;
 

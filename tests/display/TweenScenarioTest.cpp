@@ -15,19 +15,12 @@
 namespace {
 
 namespace shot = orvinta::shot;
-using shot::TImage;
-using shot::ReadPng;
 using shot::Count;
+using shot::Near;
+using shot::ReadPng;
+using shot::TImage;
 
 namespace fs = std::filesystem;
-
-bool Near(uint32_t actual, uint32_t expected, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int(actual >> shift & 0xFF) - int(expected >> shift & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
-}
 
 TEST(TweenScenario, MovesFadesAndBouncesOnTheFixedClock) {
     const fs::path game = shot::CopyGame("tween_move");

@@ -14,29 +14,27 @@
 
 namespace orvinta::mask_detail {
 
-namespace {
-
-// Eight rule bytes to eight alpha values in 32-bit lanes (at most 256; the byte pack saturates to 255).
-inline __m256i Alpha8(const uint8_t* rule, __m256i c, __m256i hi, __m256i m) {
-    const __m256i r = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rule)));
-    const __m256i u = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(c, r), _mm256_setzero_si256()), hi);
-    return _mm256_srli_epi32(_mm256_mullo_epi32(u, m), 17);
-}
-
-} // namespace
-
+// Sixteen-bit lanes, sixteen rule bytes per vector: c and u = clamp(c - r, 0, hi) stay below 2^10, and with
+// m = mh * 2^16 + ml, (u * m) >> 17 = (u * mh + ((u * ml) >> 16)) >> 1 exactly (u * mh is whole, so flooring the
+// low product first cannot change the halving). u * mh <= (u * m) >> 16 <= 2 a (2^24 / a + 1) / 2^16 stays far
+// below 2^15, so both products fit their lanes; packus saturates at 255.
 void BuildMaskRowAvx2(uint8_t* out, const uint8_t* rule, size_t count, const TMaskRowParams& params) {
-    const __m256i c = _mm256_set1_epi32(params.c);
-    const __m256i hi = _mm256_set1_epi32(params.hi);
-    const __m256i m = _mm256_set1_epi32(params.m);
-    // The two packs interleave 4-byte groups across the 128-bit halves; this puts them back in order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i c = _mm256_set1_epi16(static_cast<int16_t>(params.c));
+    const __m256i hi = _mm256_set1_epi16(static_cast<int16_t>(params.hi));
+    const __m256i mh = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint32_t>(params.m) >> 16));
+    const __m256i ml = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint32_t>(params.m) & 0xFFFF));
+    const __m256i zero = _mm256_setzero_si256();
+    auto alpha16 = [&](__m256i r) {
+        const __m256i u = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(c, r), zero), hi);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(u, mh), _mm256_mulhi_epu16(u, ml)), 1);
+    };
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        const __m256i a01 = _mm256_packus_epi32(Alpha8(rule + i, c, hi, m), Alpha8(rule + i + 8, c, hi, m));
-        const __m256i a23 = _mm256_packus_epi32(Alpha8(rule + i + 16, c, hi, m), Alpha8(rule + i + 24, c, hi, m));
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a01, a23), order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rule + i));
+        // unpack and pack work within each 128-bit half alike, so the bytes come back in order.
+        const __m256i lo = alpha16(_mm256_unpacklo_epi8(r, zero));
+        const __m256i high = alpha16(_mm256_unpackhi_epi8(r, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, high));
     }
     const uint32_t mm = static_cast<uint32_t>(params.m);
     for (; i < count; ++i) {

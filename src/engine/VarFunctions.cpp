@@ -280,14 +280,13 @@ void FnFileExists(COrvinta& engine, const CScriptBlock& block, const std::string
     const std::string& file = block.GetParameter("file");
     bool exists;
     if (ParamFlag(block, "save")) {
-        // Without both folders known there is no way back to the game data: the test then fails.
-        const std::string saveFolder = ConfigString("SaveDataPath");
-        const std::string gameFolder = ConfigString("GameDataPath");
-        const ETextMode mode = GetTextMode();
-        exists =
-            !saveFolder.empty() && !gameFolder.empty() && !SetCurrentFolder(saveFolder, mode) && GameFileExists(file);
-        if (!saveFolder.empty() && !gameFolder.empty())
-            SetCurrentFolder(gameFolder, mode);
+        // The file is looked for in the save folder itself. Switching the process's current folder there for the
+        // test would let the game's packs and the cache of names missing from the game data answer for the save
+        // folder, and would send relative opens of other threads (image loads) to the wrong folder meanwhile.
+        std::string saveFolder = ConfigString("SaveDataPath");
+        if (!saveFolder.empty() && saveFolder.back() != '/' && saveFolder.back() != '\\')
+            saveFolder += '\\';
+        exists = !saveFolder.empty() && !file.empty() && LooseFileExists(saveFolder + file, GetTextMode());
     } else {
         exists = GameFileExists(file);
     }

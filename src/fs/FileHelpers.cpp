@@ -74,14 +74,10 @@ std::time_t GetFileTime(const std::string& path, ETextMode mode, std::tm* date) 
     return time;
 }
 
-bool SetCurrentFolder(const std::string& path, ETextMode mode) {
-    std::string host = ToHostPath(path, mode);
-    auto resolved = ResolveHostPath(host);
+bool LooseFileExists(const std::string& path, ETextMode mode) {
+    auto resolved = ResolveHostPath(ToHostPath(path, mode));
     std::error_code ec;
-    std::filesystem::current_path(resolved.value_or(host), ec);
-    // Relative names now mean other folders.
-    ClearFolderListingCache();
-    return static_cast<bool>(ec);
+    return resolved && std::filesystem::is_regular_file(*resolved, ec);
 }
 
 bool GameFileExists(const std::string& path) {

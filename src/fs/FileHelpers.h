@@ -20,8 +20,8 @@ void RemoveFile(const std::string& path, ETextMode mode);
 // Last-write time of a loose file as a local calendar time; 0 (and `date` untouched) when it cannot be read.
 std::time_t GetFileTime(const std::string& path, ETextMode mode, std::tm* date = nullptr);
 
-// Changes the process's current folder, which relative game paths resolve against. Returns true on FAILURE.
-bool SetCurrentFolder(const std::string& path, ETextMode mode);
+// Whether a loose file (not a folder) is found at `path`; packs and aliases are not consulted.
+bool LooseFileExists(const std::string& path, ETextMode mode);
 
 // Whether the game-data file system (loose files, packs, aliases) finds `path`.
 bool GameFileExists(const std::string& path);

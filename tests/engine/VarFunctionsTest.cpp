@@ -15,6 +15,8 @@
 #include "engine/EngineMessages.h"
 #include "engine/VarFunctions.h"
 #include "engine/VarFunctionsMessages.h"
+#include "fs/CPackFile.h"
+#include "fs/CPackWriter.h"
 #include "fs/FileHelpers.h"
 
 namespace orvinta::test {
@@ -324,13 +326,16 @@ protected:
         m_previous = std::filesystem::current_path();
         m_root = std::filesystem::path(::testing::TempDir()) / ("varfuncs_" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(m_root / "save");
-        ASSERT_FALSE(SetCurrentFolder(m_root.string(), Sjis));
+        std::filesystem::current_path(m_root);
+        ClearFileCaches();
         CDynamicVariables& config = CDynamicVariables::Instance();
         config.SetValue("GameDataPath", m_root.string());
         config.SetValue("SaveDataPath", (m_root / "save").string());
     }
     void TearDown() override {
-        SetCurrentFolder(m_previous.string(), Sjis);
+        std::filesystem::current_path(m_previous);
+        CPackFile::SetPrimaryPackPath("");
+        ClearFileCaches();
         std::filesystem::remove_all(m_root);
         VarFunctionsEngine::TearDown();
     }
@@ -343,6 +348,12 @@ protected:
 TEST_F(VarFunctionsFiles, CrcExistenceAndUpdateTime) {
     Write(m_root / "abc.txt", "abc");
     Write(m_root / "save" / "slot.dat", "1");
+    std::filesystem::create_directories(m_root / "save" / "sub");
+    Write(m_root / "save" / "sub" / "slot2.dat", "2");
+    std::string error;
+    ASSERT_TRUE(CPackWriter::WriteFile((m_root / "data.pfs").string(), {{"x.txt", "", {'x'}}}, {}, error)) << error;
+    ASSERT_TRUE(CPackWriter::WriteFile((m_root / "root.pfs").string(), {{"y.txt", "", {'y'}}}, {}, error)) << error;
+    CPackFile::SetPrimaryPackPath((m_root / "root.pfs").string()); // as the boot sets it: a full path
     // Three and a half pieces of 1 MiB.
     std::string big;
     std::mt19937 random(7);
@@ -361,6 +372,14 @@ TEST_F(VarFunctionsFiles, CrcExistenceAndUpdateTime) {
               "[var name=t.e2 system=file_exist file=slot.dat]\n"
               "[var name=t.e3 system=file_exists file=slot.dat save=1]\n"
               "[var name=t.e4 system=file_exists file=abc.txt]\n"
+              // Missing from the game data first, then found in the save folder all the same.
+              "[var name=t.e5 system=file_exists file=sub/slot2.dat]\n"
+              "[var name=t.e6 system=file_exists file=SUB/slot2.dat save=1]\n"
+              "[var name=t.e7 system=file_exists file=abc.txt save=1]\n"
+              "[var name=t.e8 system=file_exists file=data/x.txt]\n"
+              "[var name=t.e9 system=file_exists file=data/x.txt save=1]\n"
+              "[var name=t.e10 system=file_exists file=y.txt]\n"
+              "[var name=t.e11 system=file_exists file=y.txt save=1]\n"
               "[var name=t.t1 system=file_update_time file=slot.dat format=yy-M-d]\n"
               "[var name=t.t2 data=keep]\n[var name=t.t2 system=file_update_time file=gone.dat]\n"
               "[var name=t.t3 system=file_update_time file=gone.dat noexist=never]\n");
@@ -374,7 +393,14 @@ TEST_F(VarFunctionsFiles, CrcExistenceAndUpdateTime) {
     EXPECT_EQ(Var("t.e1"), "1");
     EXPECT_EQ(Var("t.e2"), "0");
     EXPECT_EQ(Var("t.e3"), "1");
-    EXPECT_EQ(Var("t.e4"), "1"); // back in the game folder
+    EXPECT_EQ(Var("t.e4"), "1");
+    EXPECT_EQ(Var("t.e5"), "0");
+    EXPECT_EQ(Var("t.e6"), "1");
+    EXPECT_EQ(Var("t.e7"), "0"); // neither loose game files
+    EXPECT_EQ(Var("t.e8"), "1");
+    EXPECT_EQ(Var("t.e9"), "0"); // nor the game's packs
+    EXPECT_EQ(Var("t.e10"), "1");
+    EXPECT_EQ(Var("t.e11"), "0");
     EXPECT_EQ(Var("t.t1"), "21-3-5");
     EXPECT_EQ(Var("t.t2"), "");
     EXPECT_EQ(Var("t.t3"), "never");

@@ -5,12 +5,12 @@
 #include "script/ParserMessages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace orvinta {
 
 namespace {
-const std::string s_print = "print";
 const std::string s_data = "data";
 const std::string s_luaEnd = "[/lua]";
 } // namespace
@@ -34,9 +34,10 @@ std::shared_ptr<const CIni> COrvintaParser::LoadTagIni(ETextMode mode) {
 void COrvintaParser::SetText(std::string_view text) {
     CScriptParser::SetText(text);
     // Nearly every block starts at a line feed, an '@' marker or a '[' tag opener, so counting those estimates the
-    // block count closely (compiled jumps and insertions add a few; other marker bytes are rare). The estimate is capped so that a text made of nothing but
-    // markers cannot reserve more than a small multiple of its own size; past the cap the list simply grows.
-    // The count runs over 64-byte chunks of a fixed length so that the compiler turns it into vector compares.
+    // block count closely (compiled jumps and insertions add a few; other marker bytes are rare). The estimate is
+    // capped so that a text made of nothing but markers cannot reserve more than a small multiple of its own size; past
+    // the cap the list simply grows. The count runs over 64-byte chunks of a fixed length so that the compiler turns it
+    // into vector compares.
     const size_t length = static_cast<size_t>(m_end - m_start);
     size_t estimate = 1;
     const char* p = m_start;
@@ -119,6 +120,11 @@ COrvintaParser::TBlocks COrvintaParser::TakeBlocks() {
 }
 
 CScriptBlock& COrvintaParser::Emit(const std::string& name, CScriptBlock::TParameters&& parameters, int32_t line) {
+    return Emit(Intern(name), std::move(parameters), line);
+}
+
+CScriptBlock& COrvintaParser::Emit(const CScriptBlock::CSharedText& name, CScriptBlock::TParameters&& parameters,
+                                   int32_t line) {
     // Filled in place: the block list is reserved, so this touches the new block's memory once.
     CScriptBlock& block = m_blocks.emplace_back();
     block.SetName(name);
@@ -127,11 +133,32 @@ CScriptBlock& COrvintaParser::Emit(const std::string& name, CScriptBlock::TParam
     return block;
 }
 
-void COrvintaParser::EmitGoto() { Emit(CScriptBlock::s_gotoName, {}, 0); }
+// A jump gets room for the target it receives later.
+const CScriptBlock::CSharedText& COrvintaParser::Intern(const std::string& name) {
+    const size_t n = name.size();
+    const size_t slot =
+        n == 0 ? 0 : (static_cast<uint8_t>(name[0]) * 5u + static_cast<uint8_t>(name[n - 1]) * 3u + n) & 255u;
+    const CScriptBlock::CSharedText*& recent = m_recentNames[slot];
+    if (recent && recent->Get() == name)
+        return *recent;
+    auto it = m_names.find(std::string_view(name));
+    if (it == m_names.end())
+        it = m_names.emplace(name, CScriptBlock::CSharedText(name)).first;
+    recent = &it->second; // map nodes stay where they are
+    return it->second;
+}
+
+void COrvintaParser::EmitGoto() {
+    Emit(m_gotoName, CScriptBlock::TParameters::WithCapacity(1, &m_pool), 0);
+}
 
 void COrvintaParser::SetTarget(int32_t block, int32_t target) {
-    if (block >= 0 && block < Count())
-        m_blocks[static_cast<size_t>(block)].SetParameter(CScriptBlock::s_indexName, std::to_string(target));
+    if (block < 0 || block >= Count())
+        return;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, target);
+    m_blocks[static_cast<size_t>(block)].GetParameters().insert_or_assign(
+        CScriptBlock::s_indexName, std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
 }
 
 void COrvintaParser::AddMessage(int32_t line, const SParserMessage& message, const std::string& insert,
@@ -147,7 +174,9 @@ void COrvintaParser::AddMessage(int32_t line, const SParserMessage& message, con
     m_messages.push_back(std::move(text));
 }
 
-void COrvintaParser::OnMarker(char marker) { Emit(std::string(1, marker), {}, m_line); }
+void COrvintaParser::OnMarker(char marker) {
+    Emit(std::string(1, marker), {}, m_line);
+}
 
 void COrvintaParser::OnLineCommand(char lead, const std::string& name, const TArguments& arguments) {
     if (lead == '*') {
@@ -187,12 +216,12 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
     const std::string_view word(name);
     // if, elseif and loop blocks get room for the jump target they receive later.
     if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
-        Emit(name, parameters.TakeCompact(), line);
+        Emit(name, parameters.TakeCompact(0, &m_pool), line);
     } else if (word == "if") {
         m_ifStack.push_back(Count());
         m_ifLines.push_back(line);
         m_pendingJumps.emplace_back();
-        Emit(name, parameters.TakeCompact(1), line);
+        Emit(name, parameters.TakeCompact(1, &m_pool), line);
     } else if (word == "elseif") {
         if (m_ifStack.empty())
             return AddMessage(line, kMsgElseifWithoutIf);
@@ -202,7 +231,7 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
         EmitGoto();
         SetTarget(m_ifStack.back(), Count());
         m_ifStack.back() = Count();
-        Emit(name, parameters.TakeCompact(1), line);
+        Emit(name, parameters.TakeCompact(1, &m_pool), line);
     } else if (word == "else") {
         if (m_ifStack.empty())
             return AddMessage(line, kMsgElseWithoutIf);
@@ -225,7 +254,7 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
     } else if (word == "loop") {
         m_loopStack.push_back(Count());
         m_loopLines.push_back(line);
-        Emit(name, parameters.TakeCompact(1), line);
+        Emit(name, parameters.TakeCompact(1, &m_pool), line);
     } else if (word == "/loop") {
         if (m_loopStack.empty())
             return AddMessage(line, kMsgEndLoopWithoutLoop);
@@ -252,9 +281,9 @@ void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParamete
                 m_cur += CharAt(m_cur);
             }
         }
-        Emit(name, parameters.TakeCompact(), line);
+        Emit(name, parameters.TakeCompact(0, &m_pool), line);
     } else {
-        Emit(name, parameters.TakeCompact(), line);
+        Emit(name, parameters.TakeCompact(0, &m_pool), line);
     }
 }
 
@@ -315,12 +344,14 @@ void COrvintaParser::OnText(const std::string& text) {
     size_t n = 0;
     while (n < text.size() && text[n] == ' ')
         ++n;
-    CScriptBlock::TParameters parameters;
-    if (n == 0) {
-        parameters.emplace(s_data, text);
-        Emit(s_print, std::move(parameters), m_line);
-        return;
-    }
+    // The one entry is built in a reused scratch entry and moved into a pooled set.
+    auto emit = [this](std::string_view data) {
+        m_textEntry.first = s_data;
+        m_textEntry.second.assign(data);
+        Emit(m_printName, CScriptBlock::TParameters::FromUnsorted(&m_textEntry, 1, 0, &m_pool), m_line);
+    };
+    if (n == 0)
+        return emit(text);
     if (n == text.size())
         return;
     // Leading spaces are dropped, except that an escaped space keeps itself and what follows: look at the source,
@@ -337,8 +368,7 @@ void COrvintaParser::OnText(const std::string& text) {
             break;
         }
     }
-    parameters.emplace(s_data, std::string_view(text).substr(n));
-    Emit(s_print, std::move(parameters), m_line);
+    emit(std::string_view(text).substr(n));
 }
 
 void COrvintaParser::OnLineHead() {

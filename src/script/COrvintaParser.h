@@ -5,9 +5,12 @@
 // automatic insertions at line heads, line ends and blank lines).
 #include "script/CScriptParser.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvinta {
@@ -60,6 +63,9 @@ protected:
 
 private:
     CScriptBlock& Emit(const std::string& name, CScriptBlock::TParameters&& parameters, int32_t line);
+    CScriptBlock& Emit(const CScriptBlock::CSharedText& name, CScriptBlock::TParameters&& parameters, int32_t line);
+    // The one shared copy of a block name in this parse.
+    const CScriptBlock::CSharedText& Intern(const std::string& name);
     void EmitGoto();
     void SetTarget(int32_t block, int32_t target);
     void CompileTag(const std::string& name, CScriptBlock::TParameters& parameters, int32_t line);
@@ -87,6 +93,18 @@ private:
     std::vector<std::vector<int32_t>> m_pendingJumps;
     std::vector<int32_t> m_loopStack;
     std::vector<int32_t> m_loopLines;
+    CScriptBlock::TParameters::value_type m_textEntry;
+    struct SNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, CScriptBlock::CSharedText, SNameHash, std::equal_to<>> m_names;
+    // Recently used names by a cheap hash of their first and last byte and length; hashing every name in full
+    // costs more than the rest of emitting its block.
+    std::array<const CScriptBlock::CSharedText*, 256> m_recentNames{};
+    // The names of the blocks the parser makes itself.
+    const CScriptBlock::CSharedText m_printName{"print"};
+    const CScriptBlock::CSharedText m_gotoName{CScriptBlock::s_gotoName};
 };
 
 } // namespace orvinta

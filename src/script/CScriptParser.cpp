@@ -10,7 +10,9 @@ bool StartsWith(const char* p, const char* end, const std::string& s) {
     return static_cast<size_t>(end - p) >= s.size() && (s.empty() || *p == s[0]) &&
            std::memcmp(p, s.data(), s.size()) == 0;
 }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 } // namespace
 
 CScriptParser::CScriptParser() : m_mode(GetTextMode()) {
@@ -253,23 +255,19 @@ void CScriptParser::ReadTag(char open) {
     SkipBlank(true, false);
     std::string name;
     ReadToken(nameEnd, name);
-    // The parameters are collected in a set whose storage is reused from tag to tag (a step that keeps them takes
-    // them out); it is borrowed here, so a step that reads a nested tag simply gets a fresh one.
-    CScriptBlock::TParameters parameters = std::move(m_tagParameters);
-    parameters.clear();
-    struct SGiveBack {
-        CScriptBlock::TParameters& m_from;
-        CScriptBlock::TParameters& m_to;
-        ~SGiveBack() { m_to = std::move(m_from); }
-    } giveBack{parameters, m_tagParameters};
     if (m_cur < m_end && *m_cur == close) {
         ++m_cur;
-        if (!name.empty())
+        if (!name.empty()) {
+            CScriptBlock::TParameters parameters;
             EmitTag(open, close, name, parameters);
+        }
         return;
     }
+    // The parameters are read in source order into scratch entries whose strings keep their storage from tag to
+    // tag, then sorted into the tag's set in one allocation. Nothing is called back while they are read, so the
+    // scratch is free again before the tag is handed on.
+    size_t count = 0;
     int positional = 0;
-    std::string key;
     while (true) {
         SkipBlank(true, true);
         if (m_cur >= m_end)
@@ -278,13 +276,16 @@ void CScriptParser::ReadTag(char open) {
             ++m_cur;
             break;
         }
+        if (count == m_tagScratch.size())
+            m_tagScratch.emplace_back();
+        auto& [key, value] = m_tagScratch[count];
         key.clear();
         ReadToken(keyEnd, key);
         SkipBlank(true, false);
         if (m_cur < m_end && *m_cur == '=') {
             ++m_cur;
             SkipBlank(true, false);
-            std::string value;
+            value.clear();
             if (m_cur < m_end && *m_cur == '"') {
                 ++m_cur;
                 ReadRaw(s_quoteEnd, value);
@@ -293,12 +294,16 @@ void CScriptParser::ReadTag(char open) {
             } else {
                 ReadToken(nameEnd, value);
             }
-            if (!key.empty())
-                parameters.insert_or_assign(key, std::move(value));
+            count += !key.empty();
         } else if (!key.empty()) {
-            parameters.insert_or_assign(std::to_string(positional++), key);
+            // A word without '=' is a positional parameter named by its number.
+            value.swap(key);
+            key = std::to_string(positional++);
+            ++count;
         }
     }
+    CScriptBlock::TParameters parameters =
+        CScriptBlock::TParameters::FromUnsorted(m_tagScratch.data(), count, 0, &m_pool);
     EmitTag(open, close, name, parameters);
 }
 

@@ -137,6 +137,8 @@ protected:
     bool m_inSnippet = false;
     // Start of the current text chunk in the source, for subclasses that look at the raw bytes.
     const char* m_chunkStart = nullptr;
+    // Storage for the parameter sets handed out (they keep what they use alive after the parser is gone).
+    CScriptBlock::TParameters::CPool m_pool;
 
 private:
     bool SkipComment();
@@ -149,7 +151,7 @@ private:
     CByteSet m_rawStop;
     CByteSet m_tokenStop;
     std::string m_text;
-    CScriptBlock::TParameters m_tagParameters;
+    std::vector<CScriptBlock::TParameters::value_type> m_tagScratch;
 };
 
 } // namespace orvinta

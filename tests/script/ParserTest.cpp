@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         SCase{"multi-byte name, key, values and an escape between multi-byte characters",
               "[あ い=う え q=\"か\\\"き\"]", {"1:[あ 0=え q=か\"き い=う]"}},
         SCase{"empty tag emits nothing", "[][ ]", {}},
+        SCase{"names alike in length, first and last byte stay apart", "[a0b][a1b x=1][a0b]@[a2b][a1b]",
+              {"1:[a0b]", "1:[a1b x=1]", "1:[a0b]", "1:[@]", "1:[a2b]", "1:[a1b]"}},
         SCase{"tag spanning lines takes the closing line", "[a\nx=1\n\n]", {"4:[a x=1]"}},
         SCase{"a tag name may contain '='", "[x=1]", {"1:[x=1]"}},
         SCase{"block comment across lines is skipped and counted", "/*\n[no]\n*/[a]", {"3:[a]"}},

@@ -86,6 +86,103 @@ TEST(ScriptBlock, ParameterSetBehavesLikeAnOrderedMap) {
                            [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
 }
 
+// A tag's parameters are gathered in source order and sorted once: the set must hold what successive assignments
+// would leave in a std::map (the last of repeated names wins), with exactly the asked spare room. Counts past 32
+// take the stable-sort path; long values live on the heap and must move intact.
+TEST(ScriptBlock, SetFromSourceOrderMatchesSuccessiveAssignments) {
+    using TSet = CScriptBlock::TParameters;
+    const std::vector<std::string> names = {"",  "a",         "ab",           "b",   "Z", "0", "10",
+                                            "2", "\x0Bindex", "\xE3\x81\x82", "\x80"};
+    std::mt19937 random(11);
+    TSet::CPool pool;
+    for (int round = 0; round < 200; ++round) {
+        const size_t count = round < 40 ? static_cast<size_t>(round) : random() % 70;
+        const size_t spare = random() % 2;
+        std::vector<TSet::value_type> entries;
+        std::map<std::string, std::string> oracle;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& name = names[random() % names.size()];
+            const std::string value = std::to_string(i) + std::string(random() % 2 ? 20 : 0, 'v');
+            entries.emplace_back(name, value);
+            oracle.insert_or_assign(name, value);
+        }
+        const TSet set = TSet::FromUnsorted(entries.data(), count, spare, round % 2 ? &pool : nullptr);
+        ASSERT_TRUE(std::equal(set.begin(), set.end(), oracle.begin(), oracle.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << "round " << round;
+        EXPECT_EQ(set.capacity(), set.size() + spare);
+    }
+}
+
+// Sets placed in pool chunks outlive the pool, and may then grow out of their chunk, be copied, moved and destroyed
+// in any order; with the address sanitizer this catches a chunk freed while a set still lives in it.
+TEST(ScriptBlock, PooledSetsOutliveThePoolAndGrowOutOfIt) {
+    using TSet = CScriptBlock::TParameters;
+    auto expected = [](size_t i) {
+        std::map<std::string, std::string> out = {{"k", std::to_string(i)}};
+        if (i % 2)
+            out["long"] = std::string(i % 3 * 20, 'x');
+        return out;
+    };
+    std::vector<TSet> sets;
+    {
+        TSet::CPool pool;
+        for (size_t i = 0; i < 5000; ++i) { // several chunks
+            TSet::value_type entries[] = {{"k", std::to_string(i)}, {"long", std::string(i % 3 * 20, 'x')}};
+            sets.push_back(TSet::FromUnsorted(entries, 1 + i % 2, i % 3 == 0 ? 1 : 0, &pool));
+        }
+        // More than a chunk should hold gets storage of its own.
+        std::vector<TSet::value_type> many;
+        for (int i = 0; i < 300; ++i)
+            many.emplace_back(std::to_string(i), "v");
+        TSet large = TSet::FromUnsorted(many.data(), many.size(), 0, &pool);
+        EXPECT_EQ(large.size(), 300u);
+    }
+    std::vector<std::map<std::string, std::string>> oracle;
+    for (size_t i = 0; i < sets.size(); ++i)
+        oracle.push_back(expected(i));
+    std::vector<TSet> copies;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        if (i % 3 == 1) { // grows out of its chunk
+            sets[i].insert_or_assign("new", "n");
+            oracle[i]["new"] = "n";
+        }
+        if (i % 5 == 0)
+            copies.push_back(sets[i]);
+        if (i % 7 == 0)
+            sets[i].erase("k"), oracle[i].erase("k");
+    }
+    for (size_t i = 0; i < sets.size(); i += 2)
+        sets[i] = TSet();
+    for (size_t i = 1; i < sets.size(); i += 2)
+        ASSERT_TRUE(std::equal(sets[i].begin(), sets[i].end(), oracle[i].begin(), oracle[i].end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << i;
+    for (size_t n = 0; n < copies.size(); ++n)
+        EXPECT_EQ(copies[n].find("k")->second, std::to_string(n * 5)) << n;
+}
+
+// Name and file are shared between copies; changing one copy leaves the other as it was.
+TEST(ScriptBlock, CopiesKeepTheirOwnNameAndFile) {
+    CScriptBlock original("lyc", {{"id", "bg"}}, 3, "first.iet");
+    CScriptBlock copy = original;
+    EXPECT_EQ(copy, original);
+    copy.SetName("\x0Bgoto");
+    copy.SetFile("");
+    copy.SetParameter("id", "fg");
+    EXPECT_EQ(original.GetName(), "lyc");
+    EXPECT_EQ(original.GetFile(), "first.iet");
+    EXPECT_EQ(original.GetParameter("id"), "bg");
+    EXPECT_TRUE(copy.IsInternal());
+    EXPECT_FALSE(original.IsInternal());
+    CScriptBlock moved = std::move(copy);
+    EXPECT_EQ(moved.GetName(), "\x0Bgoto");
+    EXPECT_EQ(moved.GetFile(), "");
+    const CScriptBlock empty;
+    EXPECT_EQ(empty.GetName(), "");
+    EXPECT_FALSE(empty.IsInternal());
+}
+
 std::string Bytes(const CMemory& m) { return std::string(reinterpret_cast<const char*>(m.GetData()), m.GetSize()); }
 
 TEST(ScriptBlock, SerializedFormAndRoundTrip) {

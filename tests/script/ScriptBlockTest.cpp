@@ -138,6 +138,15 @@ TEST(ScriptBlock, PooledSetsOutliveThePoolAndGrowOutOfIt) {
         TSet large = TSet::FromUnsorted(many.data(), many.size(), 0, &pool);
         EXPECT_EQ(large.size(), 300u);
     }
+    // A second pool takes chunks from those no longer in use: none of them may be one the sets above still use.
+    std::vector<TSet> others;
+    {
+        TSet::CPool pool;
+        for (size_t i = 0; i < 5000; ++i) {
+            TSet::value_type entries[] = {{"k", "other"}, {"long", std::string(40, 'o')}};
+            others.push_back(TSet::FromUnsorted(entries, 2, 0, &pool));
+        }
+    }
     std::vector<std::map<std::string, std::string>> oracle;
     for (size_t i = 0; i < sets.size(); ++i)
         oracle.push_back(expected(i));

@@ -34,6 +34,9 @@ std::optional<EPixelEdit> ParsePixelEdit(std::string_view mode);
 // is 0xAARRGGBB (used by Add and Multiply). The floating-point formulas are evaluated in double precision, with
 // results identical to evaluating them pixel by pixel.
 void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color);
+// The same with the per-pixel formulas only (gray, sepia and multiply otherwise use vector instructions where the
+// processor has them): the reference those are checked against.
+void EditPixelRowScalar(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color);
 
 // Resolves a file name the scenario gives for a picture in the save folder: ".png" is appended when the last
 // path component has no extension. Names that could leave the folder (absolute paths, drive letters, ".."

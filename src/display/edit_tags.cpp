@@ -101,12 +101,20 @@ inline uint32_t WeightedSum(uint32_t b, uint32_t g, uint32_t r) {
     return kWeights.g[g] + kWeights.r[r] + kWeights.b[b];
 }
 
+// A product of the double formulas, rounded to double before it is added: a fused multiply-add (which the compiler
+// may use where this code is inlined into vector code) rounds once and can land on the other side of a whole
+// number.
+inline double Product(double weight, uint32_t value) {
+    volatile double product = weight * value;
+    return product;
+}
+
 inline uint8_t GrayValue(uint32_t b, uint32_t g, uint32_t r) {
     const uint32_t s = WeightedSum(b, g, r);
     const uint32_t y = s / 1000000;
     if (s != y * 1000000)
         return static_cast<uint8_t>(y);
-    return static_cast<uint8_t>(static_cast<int>(0.586611 * g + 0.298912 * r + 0.114478 * b));
+    return static_cast<uint8_t>(static_cast<int>(Product(0.586611, g) + Product(0.298912, r) + Product(0.114478, b)));
 }
 
 // Sepia: trunc(y * 240) = s * 6 / 25000, trunc(y * 200) = s / 5000, trunc(y * 145) = s * 29 / 200000.
@@ -119,7 +127,7 @@ inline void SepiaPixel(const uint8_t* in, uint8_t* out) {
     uint32_t gg = s / 5000;
     uint32_t bb = static_cast<uint32_t>(s29 / 200000);
     if (rr * 25000 == s6 || gg * 5000 == s || uint64_t{bb} * 200000 == s29) {
-        const double y = 0.298912 * r + 0.586611 * g + 0.114478 * b;
+        const double y = Product(0.298912, r) + Product(0.586611, g) + Product(0.114478, b);
         rr = static_cast<uint32_t>(static_cast<int>(y * 240));
         gg = static_cast<uint32_t>(static_cast<int>(y * 200));
         bb = static_cast<uint32_t>(static_cast<int>(y * 145));
@@ -156,93 +164,172 @@ void SepiaRow(const uint8_t* src, uint8_t* dst, size_t count) {
 }
 
 #if defined(ORVINTA_EDIT_AVX2)
-// Eight pixels at a time. The weighted sum is exact in 32-bit lanes; each truncating division is estimated in single
-// precision (off by at most one for these magnitudes) and corrected with exact products. Pixels whose sum is a
-// whole multiple where double evaluation may land below the integer (see above) are redone by the scalar code.
+// Eight pixels at a time, with the scalar code's results. The weighted sum s is exact in 32-bit lanes. An exact
+// quotient floor(n / d) is estimated in single precision plus a half (the estimate is off by far less than a half,
+// so it gives q or q + 1) and the exact remainder n - estimate * d picks between them: negative means one too
+// high. The remainder also shows where the quotient is a whole number, the only pixels where double evaluation
+// may differ (see above); groups with such a pixel are done by the scalar code.
 
-__attribute__((target("avx2"))) inline __m256i WeightedSum8(__m256i v) {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i b = _mm256_and_si256(v, byte);
-    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
-    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 16), byte);
-    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, _mm256_set1_epi32(586611)),
-                                             _mm256_mullo_epi32(r, _mm256_set1_epi32(298912))),
-                            _mm256_mullo_epi32(b, _mm256_set1_epi32(114478)));
+// s = 114478 B + 586611 G + 298912 R from two vpmaddubsw pair sums (B with G, R alone) each scaled and added in
+// 32 bits by vpmaddwd.
+constexpr int kSumB1 = -127, kSumG1 = 4, kSumR1 = 32, kSumScale1 = 1422, kSumScaleR = 9341;
+constexpr int kSumB2 = 32, kSumG2 = 63, kSumScale2 = 9221;
+static_assert(kSumScale1 * kSumB1 + kSumScale2 * kSumB2 == 114478);
+static_assert(kSumScale1 * kSumG1 + kSumScale2 * kSumG2 == 586611);
+static_assert(kSumScaleR * kSumR1 == 298912);
+// The first pair sum lies in [-127 * 255, 4 * 255], the second in [0, 95 * 255]: no vpmaddubsw saturation.
+static_assert(kSumB1 * 255 >= -32768 && kSumG1 * 255 <= 32767 && (kSumB2 + kSumG2) * 255 <= 32767);
+
+constexpr int PackBytes(int b, int g, int r, int a) {
+    return static_cast<int>((static_cast<uint32_t>(b) & 0xFF) | (static_cast<uint32_t>(g) & 0xFF) << 8 |
+                            (static_cast<uint32_t>(r) & 0xFF) << 16 | (static_cast<uint32_t>(a) & 0xFF) << 24);
 }
 
-// floor(n / d) for 0 <= n < 2^30 and quotients below 2^20; *remainderZero gets the lanes where d divides n.
-__attribute__((target("avx2"))) inline __m256i DivFloor8(__m256i n, int d, __m256i* remainderZero) {
-    const __m256i divisor = _mm256_set1_epi32(d);
-    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / static_cast<float>(d))));
-    __m256i m = _mm256_mullo_epi32(q, divisor);
-    const __m256i over = _mm256_cmpgt_epi32(m, n); // estimate one too high
-    q = _mm256_add_epi32(q, over);
-    m = _mm256_sub_epi32(m, _mm256_and_si256(over, divisor));
-    const __m256i next = _mm256_add_epi32(m, divisor);
-    const __m256i low = _mm256_cmpgt_epi32(_mm256_add_epi32(n, _mm256_set1_epi32(1)), next); // next <= n
-    q = _mm256_sub_epi32(q, low);
-    m = _mm256_add_epi32(m, _mm256_and_si256(low, divisor));
-    if (remainderZero)
-        *remainderZero = _mm256_cmpeq_epi32(m, n);
-    return q;
+__attribute__((target("avx2,fma"))) inline __m256i WeightedSum8(__m256i v) {
+    const __m256i part1 =
+        _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(PackBytes(kSumB1, kSumG1, kSumR1, 0))),
+                          _mm256_set1_epi32(kSumScale1 | kSumScaleR << 16));
+    const __m256i part2 = _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(PackBytes(kSumB2, kSumG2, 0, 0))),
+                                            _mm256_set1_epi32(kSumScale2));
+    return _mm256_add_epi32(part1, part2);
 }
 
-__attribute__((target("avx2"))) size_t GrayRowAvx2(const uint8_t* src, uint8_t* dst, size_t count) {
-    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256();
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
-        const __m256i s = WeightedSum8(v);
-        __m256i exact;
-        const __m256i y = DivFloor8(s, 1000000, &exact);
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(y, _mm256_slli_epi32(y, 8)),
-                                            _mm256_or_si256(_mm256_slli_epi32(y, 16), _mm256_and_si256(v, alphaMask)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
-        const int redo =
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), exact)));
-        for (int k = 0; redo && k < 8; ++k) {
-            if (redo & (1 << k))
-                GrayRow(src + 4 * (i + k), dst + 4 * (i + k), 1);
+// floor(n / d) where f is n / m in single precision and scale is m / d, for n - q * d within 32 bits when q is
+// near the quotient (n itself may wrap: the remainder is exact modulo 2^32). n must not be 0 (whose remainder
+// would pass for a whole number). *wholeNumber gets the lanes where d divides n.
+__attribute__((target("avx2,fma"))) inline __m256i FloorDiv8(__m256i n, __m256 f, float scale, int d,
+                                                             __m256i* wholeNumber) {
+    const __m256i estimate = _mm256_cvttps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(scale), _mm256_set1_ps(0.5f)));
+    const __m256i remainder = _mm256_sub_epi32(n, _mm256_mullo_epi32(estimate, _mm256_set1_epi32(d)));
+    if (wholeNumber)
+        *wholeNumber = _mm256_or_si256(_mm256_cmpeq_epi32(remainder, _mm256_setzero_si256()),
+                                       _mm256_cmpeq_epi32(remainder, _mm256_set1_epi32(-d)));
+    return _mm256_add_epi32(estimate, _mm256_srai_epi32(remainder, 31));
+}
+
+__attribute__((target("avx2,fma"))) inline __m256i KeepAlpha(__m256i v, __m256i bgr) {
+    return _mm256_or_si256(bgr, _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+}
+
+// A kernel has Vector, which edits eight pixels or declines (false), and Careful, which edits eight pixels from
+// memory with the scalar results, out of line so that the common path keeps its constants in registers.
+struct TGray8 {
+    // Black's sum is raised to 1, which leaves its quotient 0 but not a whole number.
+    __attribute__((target("avx2,fma"))) static bool Vector(__m256i v, __m256i* out) {
+        const __m256i s = _mm256_max_epi32(WeightedSum8(v), _mm256_set1_epi32(1));
+        __m256i whole;
+        const __m256i y = FloorDiv8(s, _mm256_cvtepi32_ps(s), 1e-6f, 1000000, &whole);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(whole)))
+            return false;
+        // y into B, G and R.
+        const __m256i spread =
+            _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+        *out = _mm256_blendv_epi8(_mm256_shuffle_epi8(y, spread), v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        return true;
+    }
+    __attribute__((noinline)) static void Careful(const uint8_t* in, uint8_t* out) { GrayRow(in, out, 8); }
+};
+
+// Sepia's common path takes each product y * 0.9375, y * 0.78125 and y * 0.56640625 (R, G, B) to 16 binary places
+// in single precision: below 2^24 and, over all colours, less than 1.5 units of the last place from the exact
+// value. Its integer part is therefore certain unless the fraction lies within 2 units of a whole number. Groups
+// with such a pixel (about 0.13 % of groups of arbitrary colours, 3 % of grey ones) take the exact path. Black's
+// sum is raised to 1000 here, which keeps its estimates of 0 clear of that band.
+struct TSepia8 {
+    __attribute__((target("avx2,fma"))) static bool Vector(__m256i v, __m256i* out) {
+        // Each estimate is taken 2 units high, so that the uncertain fractions are those below 4 and the integer
+        // part of every other one is unchanged.
+        const __m256 f = _mm256_cvtepi32_ps(_mm256_max_epi32(WeightedSum8(v), _mm256_set1_epi32(1000)));
+        const __m256 two = _mm256_set1_ps(2.0f);
+        const __m256i r = _mm256_cvtps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.9375f * 65536 / 1e6f), two));
+        const __m256i g = _mm256_cvtps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.78125f * 65536 / 1e6f), two));
+        const __m256i b = _mm256_cvtps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.56640625f * 65536 / 1e6f), two));
+        // The fractions are the low 16-bit halves of the lanes.
+        const __m256i nearest = _mm256_min_epu16(_mm256_min_epu16(r, g), b);
+        const __m256i low = _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(3)), nearest);
+        if (_mm256_movemask_epi8(low) & 0x33333333)
+            return false;
+        // The integer parts are the third bytes: B's and G's go to the first two bytes, R's stays where it is and
+        // alpha comes from the source.
+        const __m256i toFirst = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1,
+                                                 -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+        const __m256i toSecond = _mm256_setr_epi8(-1, 2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
+                                                  -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1);
+        const __m256i bg = _mm256_or_si256(_mm256_shuffle_epi8(b, toFirst), _mm256_shuffle_epi8(g, toSecond));
+        const __m256i ra = _mm256_blendv_epi8(r, v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        *out = _mm256_blend_epi16(ra, bg, 0x55);
+        return true;
+    }
+
+    // Exact: R = floor(y * 240 / 256) = floor(3 s / 3200000), G = floor(y * 200 / 256) = floor(s / 1280000) and
+    // B = floor(y * 145 / 256) = floor(29 s / 51200000) (29 s wraps; its remainder does not). A whole-number B
+    // implies a whole-number G, so G and R find the pixels left to the scalar code.
+    __attribute__((target("avx2,fma"), noinline)) static void Careful(const uint8_t* in, uint8_t* out) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i s = _mm256_max_epi32(WeightedSum8(v), _mm256_set1_epi32(1));
+        const __m256 f = _mm256_cvtepi32_ps(s);
+        __m256i wholeR, wholeG;
+        const __m256i r = FloorDiv8(_mm256_add_epi32(s, _mm256_add_epi32(s, s)), f, 3.0f / 3200000, 3200000, &wholeR);
+        const __m256i g = FloorDiv8(s, f, 1.0f / 1280000, 1280000, &wholeG);
+        const __m256i b =
+            FloorDiv8(_mm256_mullo_epi32(s, _mm256_set1_epi32(29)), f, 29.0f / 51200000, 51200000, nullptr);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out),
+            KeepAlpha(v, _mm256_or_si256(b, _mm256_slli_epi32(_mm256_or_si256(g, _mm256_slli_epi32(r, 8)), 8))));
+        alignas(32) uint8_t source[32]; // out may be in
+        _mm256_store_si256(reinterpret_cast<__m256i*>(source), v);
+        for (unsigned redo =
+                 static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(wholeR, wholeG))));
+             redo; redo &= redo - 1) {
+            const int k = __builtin_ctz(redo);
+            SepiaPixel(source + 4 * k, out + 4 * k);
         }
+    }
+};
+
+// Runs a kernel over whole groups of eight pixels and returns how many pixels it did. Groups the vector path
+// declines are left untouched (dst may be src) and done by the careful path after each batch.
+template <class TKernel>
+__attribute__((target("avx2,fma"))) size_t RunAvx2(const uint8_t* src, uint8_t* dst, size_t count) {
+    constexpr size_t kBatch = 64;
+    size_t declined[kBatch];
+    size_t i = 0;
+    while (count - i >= 8) {
+        const size_t end = i + 8 * std::min(kBatch, (count - i) / 8);
+        size_t n = 0;
+        for (; i < end; i += 8) {
+            __m256i out;
+            if (TKernel::Vector(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i)), &out))
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
+            else
+                declined[n++] = i;
+        }
+        for (size_t k = 0; k < n; ++k)
+            TKernel::Careful(src + 4 * declined[k], dst + 4 * declined[k]);
     }
     return i;
 }
 
-// trunc(y * 240) = floor(3 s / 12500), trunc(y * 200) = floor(s / 5000) and trunc(y * 145) = floor(29 s / 200000),
-// the last as 29 u + floor(29 (s - 200000 u) / 200000) with u = floor(s / 200000) to stay within 32 bits. Double
-// evaluation can only differ where one of these divides exactly, which needs s to be a multiple of 2500.
-__attribute__((target("avx2"))) size_t SepiaRowAvx2(const uint8_t* src, uint8_t* dst, size_t count) {
-    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+// B, G, R times the colour's bytes, shifted right by 8: the 16-bit products of pixel << 8 with the colour keep
+// their top halves. Alpha is multiplied by 256, which leaves it unchanged.
+__attribute__((target("avx2,fma"))) size_t MultiplyRowAvx2(const uint8_t* src, uint8_t* dst, size_t count,
+                                                           uint32_t color) {
+    const __m256i m = _mm256_set1_epi64x(static_cast<long long>(
+        (color & 0xFF) | (color >> 8 & 0xFF) << 16 | uint64_t{color >> 16 & 0xFF} << 32 | uint64_t{256} << 48));
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
-        const __m256i s = WeightedSum8(v);
-        const __m256i r = DivFloor8(_mm256_mullo_epi32(s, _mm256_set1_epi32(3)), 12500, nullptr);
-        const __m256i g = DivFloor8(s, 5000, nullptr);
-        const __m256i u = DivFloor8(s, 200000, nullptr);
-        const __m256i rest = _mm256_sub_epi32(s, _mm256_mullo_epi32(u, _mm256_set1_epi32(200000)));
-        const __m256i b = _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(29)),
-                                           DivFloor8(_mm256_mullo_epi32(rest, _mm256_set1_epi32(29)), 200000, nullptr));
-        const __m256i out = _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi32(b, 8), _mm256_slli_epi32(_mm256_srli_epi32(g, 8), 8)),
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 8), 16), _mm256_and_si256(v, alphaMask)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
-        __m256i multiple;
-        DivFloor8(s, 2500, &multiple);
-        const int redo =
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), multiple)));
-        for (int k = 0; redo && k < 8; ++k) {
-            if (redo & (1 << k))
-                SepiaPixel(src + 4 * (i + k), dst + 4 * (i + k));
-        }
+        const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), m);
+        const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), m);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_packus_epi16(lo, hi));
     }
     return i;
 }
 
+// AVX2 and FMA (which every processor with AVX2 has in practice).
 bool HasAvx2() {
-    static const bool s_avx2 = __builtin_cpu_supports("avx2");
+    static const bool s_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return s_avx2;
 }
 #endif
@@ -265,15 +352,20 @@ void AddRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
     }
 }
 
-void MultiplyRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
+// useVectors false keeps to the scalar formula (the reference the vector paths are tested against).
+void MultiplyRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, bool useVectors) {
     const unsigned cb = color & 0xFF, cg = (color >> 8) & 0xFF, cr = (color >> 16) & 0xFF;
     size_t i = 0;
+#if defined(ORVINTA_EDIT_AVX2)
+    if (useVectors && HasAvx2())
+        i = MultiplyRowAvx2(src, dst, count, color);
+#endif
 #if defined(__SSE2__)
     // Alpha is multiplied by 256 and shifted back, which leaves it unchanged.
     const __m128i m = _mm_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 256,
                                      static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 256);
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= count; i += 4) {
+    for (; useVectors && i + 4 <= count; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
         const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), m), 8);
         const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), m), 8);
@@ -422,36 +514,45 @@ std::optional<EPixelEdit> ParsePixelEdit(std::string_view mode) {
     return std::nullopt;
 }
 
-void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
+namespace {
+
+void EditPixels(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, bool useVectors) {
+    size_t done = 0;
     switch (mode) {
     case EPixelEdit::Negative:
         NegativeRow(src, dst, count);
         break;
-    case EPixelEdit::Gray: {
-        size_t done = 0;
+    case EPixelEdit::Gray:
 #if defined(ORVINTA_EDIT_AVX2)
-        if (HasAvx2())
-            done = GrayRowAvx2(src, dst, count);
+        if (useVectors && HasAvx2())
+            done = RunAvx2<TGray8>(src, dst, count);
 #endif
         GrayRow(src + 4 * done, dst + 4 * done, count - done);
         break;
-    }
-    case EPixelEdit::Sepia: {
-        size_t done = 0;
+    case EPixelEdit::Sepia:
 #if defined(ORVINTA_EDIT_AVX2)
-        if (HasAvx2())
-            done = SepiaRowAvx2(src, dst, count);
+        if (useVectors && HasAvx2())
+            done = RunAvx2<TSepia8>(src, dst, count);
 #endif
         SepiaRow(src + 4 * done, dst + 4 * done, count - done);
         break;
-    }
     case EPixelEdit::Add:
         AddRow(src, dst, count, color);
         break;
     case EPixelEdit::Multiply:
-        MultiplyRow(src, dst, count, color);
+        MultiplyRow(src, dst, count, color, useVectors);
         break;
     }
+}
+
+} // namespace
+
+void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
+    EditPixels(mode, src, dst, count, color, true);
+}
+
+void EditPixelRowScalar(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
+    EditPixels(mode, src, dst, count, color, false);
 }
 
 std::optional<std::string> SaveFolderPicturePath(const std::string& saveFolder, const std::string& name,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,34 +24,72 @@ uint8_t GrayFormula(int b, int g, int r) {
     return static_cast<uint8_t>(std::trunc(0.586611 * g + 0.298912 * r + 0.114478 * b));
 }
 
+// The B, G, R, A bytes of gray or sepia applied to the pixel at p, by the formulas.
+std::array<uint8_t, 4> Expected(EPixelEdit mode, const uint8_t* p) {
+    const int b = p[0], g = p[1], r = p[2];
+    if (mode == EPixelEdit::Gray) {
+        const uint8_t y = GrayFormula(b, g, r);
+        return {y, y, y, p[3]};
+    }
+    const double y = 0.298912 * r + 0.586611 * g + 0.114478 * b;
+    return {static_cast<uint8_t>(static_cast<int>(std::trunc(y * 145)) >> 8),
+            static_cast<uint8_t>(static_cast<int>(std::trunc(y * 200)) >> 8),
+            static_cast<uint8_t>(static_cast<int>(std::trunc(y * 240)) >> 8), p[3]};
+}
+
+// Every colour through each path: the vector code on whole rows, in place on rows whose length is not a multiple
+// of the vector width (row tails, and pixels redone from their source values), in groups of eight each led by a
+// colour whose result is a whole number (which sends every group down the exact path), and the scalar code.
+// The double formula lands just below a whole number for two colours in gray (B, G, R = 157, 142, 66 gives 120).
 TEST(EditPixels, GrayAndSepiaMatchTheFormulaForEveryColour) {
-    std::vector<uint8_t> in(65536 * 4), gray(in.size()), sepia(in.size());
-    int grayMismatches = 0, sepiaMismatches = 0;
+    enum EPath { kWholeRows, kInPlaceShortRows, kLedGroups, kScalar, kPaths };
+    const char* const names[kPaths] = {"vector", "vector in place, short rows", "vector, exact path", "scalar"};
+    constexpr size_t kRow = 65536;
+    constexpr size_t kShortRow = 1917;
+    constexpr size_t kLedRow = (kRow + 6) / 7 * 8;
+    const uint8_t leaders[2][4] = {{157, 142, 66, 9}, {8, 48, 104, 9}}; // gray: y = 121; sepia: G = 47 exactly
+    std::vector<uint8_t> in(kRow * 4), led(kLedRow * 4), out(kLedRow * 4);
+    std::vector<const uint8_t*> from; // the input pixel each output pixel is made from
+    int mismatches[kPaths][2] = {};
     for (int b = 0; b < 256; ++b) {
-        for (int i = 0; i < 65536; ++i) {
-            in[4 * i] = static_cast<uint8_t>(b);
-            in[4 * i + 1] = static_cast<uint8_t>(i & 0xFF);
-            in[4 * i + 2] = static_cast<uint8_t>(i >> 8);
-            in[4 * i + 3] = static_cast<uint8_t>(i * 7 + b);
+        for (size_t i = 0; i < kRow; ++i) {
+            const uint8_t pixel[4] = {static_cast<uint8_t>(b), static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
+                                      static_cast<uint8_t>(i * 7 + b)};
+            std::memcpy(&in[4 * i], pixel, 4);
         }
-        EditPixelRow(EPixelEdit::Gray, in.data(), gray.data(), 65536, 0);
-        EditPixelRow(EPixelEdit::Sepia, in.data(), sepia.data(), 65536, 0);
-        for (int i = 0; i < 65536; ++i) {
-            const int g = i & 0xFF, r = i >> 8;
-            const uint8_t y = GrayFormula(b, g, r);
-            if (gray[4 * i] != y || gray[4 * i + 1] != y || gray[4 * i + 2] != y || gray[4 * i + 3] != in[4 * i + 3])
-                ++grayMismatches;
-            const double s = 0.298912 * r + 0.586611 * g + 0.114478 * b;
-            const uint8_t expected[4] = {static_cast<uint8_t>(static_cast<int>(std::trunc(s * 145)) >> 8),
-                                         static_cast<uint8_t>(static_cast<int>(std::trunc(s * 200)) >> 8),
-                                         static_cast<uint8_t>(static_cast<int>(std::trunc(s * 240)) >> 8),
-                                         in[4 * i + 3]};
-            if (std::memcmp(&sepia[4 * i], expected, 4) != 0)
-                ++sepiaMismatches;
+        for (int m = 0; m < 2; ++m) {
+            const EPixelEdit mode = m == 0 ? EPixelEdit::Gray : EPixelEdit::Sepia;
+            for (int path = 0; path < kPaths; ++path) {
+                from.clear();
+                for (size_t k = 0, i = 0; path == kLedGroups ? k < kLedRow : i < kRow; ++k)
+                    from.push_back(path == kLedGroups && (k % 8 == 0 || i == kRow) ? leaders[m] : &in[4 * i++]);
+                switch (path) {
+                case kWholeRows:
+                    EditPixelRow(mode, in.data(), out.data(), kRow, 0);
+                    break;
+                case kInPlaceShortRows:
+                    std::copy(in.begin(), in.end(), out.begin());
+                    for (size_t start = 0; start < kRow; start += kShortRow)
+                        EditPixelRow(mode, &out[4 * start], &out[4 * start], std::min(kShortRow, kRow - start), 0);
+                    break;
+                case kLedGroups:
+                    for (size_t k = 0; k < kLedRow; ++k)
+                        std::memcpy(&led[4 * k], from[k], 4);
+                    EditPixelRow(mode, led.data(), out.data(), kLedRow, 0);
+                    break;
+                case kScalar:
+                    EditPixelRowScalar(mode, in.data(), out.data(), kRow, 0);
+                    break;
+                }
+                for (size_t k = 0; k < from.size(); ++k)
+                    mismatches[path][m] += std::memcmp(&out[4 * k], Expected(mode, from[k]).data(), 4) != 0;
+            }
         }
     }
-    EXPECT_EQ(grayMismatches, 0);
-    EXPECT_EQ(sepiaMismatches, 0);
+    for (int path = 0; path < kPaths; ++path) {
+        EXPECT_EQ(mismatches[path][0], 0) << "gray, " << names[path];
+        EXPECT_EQ(mismatches[path][1], 0) << "sepia, " << names[path];
+    }
 }
 
 TEST(EditPixels, ByteOperationsFollowTheirFormulasIncludingRowTails) {
@@ -61,16 +100,19 @@ TEST(EditPixels, ByteOperationsFollowTheirFormulasIncludingRowTails) {
     for (uint32_t color : {0xFF102030u, 0x80F0E0D0u, 0x00000000u, 0xFFFFFFFFu}) {
         const uint8_t c[4] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                               static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 24)};
-        for (size_t count : {size_t{37}, size_t{3}}) {
-            EditPixelRow(EPixelEdit::Negative, in.data(), out.data(), count, color);
-            for (size_t i = 0; i < 4 * count; ++i)
-                ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : 255 - in[i]) << "negative, byte " << i;
-            EditPixelRow(EPixelEdit::Add, in.data(), out.data(), count, color);
-            for (size_t i = 0; i < 4 * count; ++i)
-                ASSERT_EQ(out[i], std::min(255, in[i] + c[i % 4])) << "add, alpha included, byte " << i;
-            EditPixelRow(EPixelEdit::Multiply, in.data(), out.data(), count, color);
-            for (size_t i = 0; i < 4 * count; ++i)
-                ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : in[i] * c[i % 4] >> 8) << "multiply, byte " << i;
+        // 37 pixels: groups of eight, one of four and a single pixel; 3: the single-pixel code only.
+        for (auto edit : {&EditPixelRow, &EditPixelRowScalar}) {
+            for (size_t count : {size_t{37}, size_t{3}}) {
+                edit(EPixelEdit::Negative, in.data(), out.data(), count, color);
+                for (size_t i = 0; i < 4 * count; ++i)
+                    ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : 255 - in[i]) << "negative, byte " << i;
+                edit(EPixelEdit::Add, in.data(), out.data(), count, color);
+                for (size_t i = 0; i < 4 * count; ++i)
+                    ASSERT_EQ(out[i], std::min(255, in[i] + c[i % 4])) << "add, alpha included, byte " << i;
+                edit(EPixelEdit::Multiply, in.data(), out.data(), count, color);
+                for (size_t i = 0; i < 4 * count; ++i)
+                    ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : in[i] * c[i % 4] >> 8) << "multiply, byte " << i;
+            }
         }
     }
     // In place, and gray is idempotent.

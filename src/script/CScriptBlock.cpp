@@ -43,26 +43,37 @@ CScriptBlock::CParameters& CScriptBlock::CParameters::operator=(const CParameter
 // it moves on it trades the bias for that count. Whoever brings the count to zero frees the chunk.
 struct CScriptBlock::CParameters::SChunk {
     std::atomic<uint64_t> m_references;
-    uint64_t m_reserved;
+    uint64_t m_bytes; // of the whole chunk, this header included
 };
 
 namespace {
 constexpr uint64_t s_poolBias = uint64_t{1} << 62;
-// 64 KiB chunks stay below the size at which the C library maps memory of its own for each allocation; sets larger
-// than an eighth of that get their own storage, so a chunk never wastes more than that at its end.
+// Chunks grow from 4 KiB to 64 KiB, which stays below the size at which the C library maps memory of its own for
+// each allocation; sets larger than an eighth of that get their own storage, so a chunk never wastes more than that
+// at its end.
+constexpr size_t s_firstChunkBytes = 4 * 1024;
 constexpr size_t s_chunkBytes = 64 * 1024;
 constexpr size_t s_largestPooled = s_chunkBytes / 8;
 
-// Chunks no longer in use wait here for the next parse, up to 32 MiB of them: freeing and reallocating them would
-// hand the memory back to the system and have every page faulted in (and zeroed) again on the next parse, which costs
-// more than the parsing itself. Never destroyed, so that blocks released during static destruction still find it.
+// Full-size chunks no longer in use wait here for the next parse, up to 32 MiB of them: freeing and reallocating them
+// would hand the memory back to the system and have every page faulted in (and zeroed) again on the next parse, which
+// costs more than the parsing itself. Never destroyed, so that blocks released during static destruction still find it.
 class CChunkCache {
 public:
     static CChunkCache& Get() {
         static CChunkCache* s_cache = new CChunkCache;
         return *s_cache;
     }
-    void* Take() {
+    static void* Take(size_t bytes) { return bytes == s_chunkBytes ? Get().TakeFull() : ::operator new(bytes); }
+    static void Give(void* chunk, size_t bytes) {
+        if (bytes == s_chunkBytes)
+            Get().GiveFull(chunk);
+        else
+            ::operator delete(chunk);
+    }
+
+private:
+    void* TakeFull() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_idle.empty()) {
@@ -73,7 +84,7 @@ public:
         }
         return ::operator new(s_chunkBytes);
     }
-    void Give(void* chunk) {
+    void GiveFull(void* chunk) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_idle.size() < s_maxIdle) {
@@ -84,7 +95,6 @@ public:
         ::operator delete(chunk);
     }
 
-private:
     static constexpr size_t s_maxIdle = (32u << 20) / s_chunkBytes;
     std::mutex m_mutex;
     std::vector<void*> m_idle;
@@ -94,11 +104,15 @@ private:
 void* CScriptBlock::CParameters::CPool::Take(size_t bytes, SChunk*& chunk) {
     if (bytes > s_largestPooled)
         return nullptr;
-    if (!m_chunk || m_used + bytes > s_chunkBytes) {
+    if (!m_chunk || m_used + bytes > m_chunk->m_bytes) {
+        const size_t size = m_nextChunkBytes ? m_nextChunkBytes : s_firstChunkBytes;
+        if (sizeof(SChunk) + bytes > size)
+            return nullptr; // larger than a young pool's chunk: storage of its own
         Retire();
-        m_chunk = new (CChunkCache::Get().Take()) SChunk{{s_poolBias}, 0};
+        m_chunk = new (CChunkCache::Take(size)) SChunk{{s_poolBias}, size};
         m_used = sizeof(SChunk);
         m_handedOut = 0;
+        m_nextChunkBytes = size < s_chunkBytes ? size * 2 : s_chunkBytes;
     }
     void* at = reinterpret_cast<char*>(m_chunk) + m_used;
     m_used += bytes;
@@ -112,8 +126,9 @@ void CScriptBlock::CParameters::CPool::Retire() {
         return;
     const uint64_t trade = s_poolBias - m_handedOut;
     if (m_chunk->m_references.fetch_sub(trade, std::memory_order_acq_rel) == trade) {
+        const size_t bytes = m_chunk->m_bytes;
         m_chunk->~SChunk();
-        CChunkCache::Get().Give(m_chunk);
+        CChunkCache::Give(m_chunk, bytes);
     }
     m_chunk = nullptr;
 }
@@ -134,8 +149,9 @@ void CScriptBlock::CParameters::Release() {
     std::destroy_n(Entries(), m_store->m_size);
     if (SChunk* chunk = m_store->m_chunk) {
         if (chunk->m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const size_t bytes = chunk->m_bytes;
             chunk->~SChunk();
-            CChunkCache::Get().Give(chunk);
+            CChunkCache::Give(chunk, bytes);
         }
     } else {
         ::operator delete(m_store);

@@ -54,6 +54,8 @@ public:
             SChunk* m_chunk = nullptr;
             size_t m_used = 0;
             size_t m_handedOut = 0;
+            // Chunks start small and double, so that a short scenario does not keep a large chunk alive.
+            size_t m_nextChunkBytes = 0;
         };
 
         CParameters() noexcept {}

@@ -210,6 +210,14 @@ void COrvintaParser::EmitTag(char, char, const std::string& name, CScriptBlock::
         CompileTag(name, parameters, m_line);
 }
 
+size_t COrvintaParser::ParameterRoom(const std::string& name) const {
+    // if, elseif and loop blocks receive their jump target later, a lua block its script.
+    const char first = name.empty() ? 0 : name[0];
+    if (first != 'i' && first != 'e' && first != 'l')
+        return 0;
+    return name == "if" || name == "elseif" || name == "loop" || name == "lua" ? 1 : 0;
+}
+
 void COrvintaParser::CompileTag(const std::string& name, CScriptBlock::TParameters& parameters, int32_t line) {
     // Most tags are none of the structures below: one look at the first byte sends them straight out.
     const char first = name.empty() ? 0 : name[0];

@@ -60,6 +60,7 @@ protected:
     void OnText(const std::string& text) override;
     void OnLineEnd(std::string_view last) override;
     void OnBlankLine() override;
+    size_t ParameterRoom(const std::string& name) const override;
 
 private:
     CScriptBlock& Emit(const std::string& name, CScriptBlock::TParameters&& parameters, int32_t line);

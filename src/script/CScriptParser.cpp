@@ -75,6 +75,9 @@ void CScriptParser::OnLineHead() {}
 void CScriptParser::OnText(const std::string&) {}
 void CScriptParser::OnLineEnd(std::string_view) {}
 void CScriptParser::OnBlankLine() {}
+size_t CScriptParser::ParameterRoom(const std::string&) const {
+    return 0;
+}
 
 void CScriptParser::TakeChar(std::string& out) {
     size_t n = CharAt(m_cur);
@@ -303,7 +306,7 @@ void CScriptParser::ReadTag(char open) {
         }
     }
     CScriptBlock::TParameters parameters =
-        CScriptBlock::TParameters::FromUnsorted(m_tagScratch.data(), count, 0, &m_pool);
+        CScriptBlock::TParameters::FromUnsorted(m_tagScratch.data(), count, ParameterRoom(name), &m_pool);
     EmitTag(open, close, name, parameters);
 }
 

@@ -68,6 +68,9 @@ protected:
     // `last` is the last character of the line's text (whole when multi-byte; empty for an empty text).
     virtual void OnLineEnd(std::string_view last);
     virtual void OnBlankLine();
+    // Free places the parameter set of a tag named `name` gets beyond its parameters, for values a subclass adds
+    // later (a compiled jump target); the base gives none.
+    virtual size_t ParameterRoom(const std::string& name) const;
 
     // Reads a line command after its lead character (0 for a line starting with a letter).
     virtual void ReadLineCommand(char lead);

@@ -66,6 +66,15 @@ void BM_Parse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The first parse of the process (run it alone, without repetitions): nothing is reused yet, so every page of the
+// block list and the parameter storage is faulted in, as when a game opens its first scenario.
+void BM_ParseFirst(benchmark::State& state) {
+    const std::string& text = Scenario();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseOnce(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_Memcpy(benchmark::State& state) {
     const std::string& text = Scenario();
     std::string copy(text.size(), '\0');
@@ -93,6 +102,7 @@ void BM_CountLines(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_ParseFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);

@@ -238,12 +238,12 @@ struct TGray8 {
 struct TSepia8 {
     __attribute__((target("avx2,fma"))) static bool Vector(__m256i v, __m256i* out) {
         // Each estimate is taken 2 units high, so that the uncertain fractions are those below 4 and the integer
-        // part of every other one is unchanged.
+        // part of every other one is unchanged; it is rounded by truncating after adding another half.
         const __m256 f = _mm256_cvtepi32_ps(_mm256_max_epi32(WeightedSum8(v), _mm256_set1_epi32(1000)));
-        const __m256 two = _mm256_set1_ps(2.0f);
-        const __m256i r = _mm256_cvtps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.9375f * 65536 / 1e6f), two));
-        const __m256i g = _mm256_cvtps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.78125f * 65536 / 1e6f), two));
-        const __m256i b = _mm256_cvtps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.56640625f * 65536 / 1e6f), two));
+        const __m256 bias = _mm256_set1_ps(2.5f);
+        const __m256i r = _mm256_cvttps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.9375f * 65536 / 1e6f), bias));
+        const __m256i g = _mm256_cvttps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.78125f * 65536 / 1e6f), bias));
+        const __m256i b = _mm256_cvttps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(0.56640625f * 65536 / 1e6f), bias));
         // The fractions are the low 16-bit halves of the lanes.
         const __m256i nearest = _mm256_min_epu16(_mm256_min_epu16(r, g), b);
         const __m256i low = _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(3)), nearest);

@@ -74,6 +74,36 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
+// The mask kernel and memcpy over 64 MB of rule bytes, far beyond the caches: whether the kernel keeps up with memory.
+constexpr size_t kLargeBytes = size_t{64} << 20;
+
+void BM_MaskRowLarge(benchmark::State& state) {
+    std::vector<uint8_t> rule(kLargeBytes);
+    std::mt19937 random(7);
+    for (uint8_t& r : rule)
+        r = static_cast<uint8_t>(random());
+    std::vector<uint8_t> out(kLargeBytes);
+    int step = -64;
+    for (auto _ : state) {
+        BuildMaskRow(out.data(), rule.data(), rule.size(), 64, step);
+        step = step < 319 ? step + 1 : -64;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
+}
+BENCHMARK(BM_MaskRowLarge)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyLarge(benchmark::State& state) {
+    std::vector<uint8_t> from(kLargeBytes, 1);
+    std::vector<uint8_t> to(kLargeBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
+}
+BENCHMARK(BM_MemcpyLarge)->Unit(benchmark::kMillisecond);
+
 // A full-screen picture shown and another waiting on the back page.
 struct TTransBench {
     CMemoryWindow window{kWidth, kHeight};

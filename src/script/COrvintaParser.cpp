@@ -2,6 +2,7 @@
 
 #include "app/CIni.h"
 #include "fs/CPackFile.h"
+#include "platform/HugePages.h"
 #include "script/ParserMessages.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ void COrvintaParser::SetText(std::string_view text) {
         estimate += (*p == '\n') | (*p == '[') | (*p == '@');
     estimate = std::min(estimate, length / 8 + 16);
     m_blocks.reserve(m_blocks.size() + estimate);
+    AdviseHugePages(m_blocks.data(), m_blocks.capacity() * sizeof(CScriptBlock));
 }
 
 void COrvintaParser::Parse() {

@@ -1,7 +1,9 @@
 #include "script/CScriptBlock.h"
 
+#include "platform/HugePages.h"
 #include "save/CSerializer.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -55,9 +57,11 @@ constexpr size_t s_firstChunkBytes = 4 * 1024;
 constexpr size_t s_chunkBytes = 64 * 1024;
 constexpr size_t s_largestPooled = s_chunkBytes / 8;
 
-// Full-size chunks no longer in use wait here for the next parse, up to 32 MiB of them: freeing and reallocating them
-// would hand the memory back to the system and have every page faulted in (and zeroed) again on the next parse, which
-// costs more than the parsing itself. Never destroyed, so that blocks released during static destruction still find it.
+// Full-size chunks are cut from 2 MiB slabs backed by huge pages, up to 32 MiB of slabs: a fresh chunk then costs
+// no page fault per 4 KiB, which dominates a scenario's first parse otherwise. Slab chunks no longer in use wait
+// here for the next parse instead of going back to the system, which would have every page faulted in (and zeroed)
+// again. Past the slab limit chunks come from the heap and go back to it. Never destroyed, so that blocks released
+// during static destruction still find it.
 class CChunkCache {
 public:
     static CChunkCache& Get() {
@@ -81,22 +85,36 @@ private:
                 m_idle.pop_back();
                 return chunk;
             }
+            if (m_slabs.size() < s_maxSlabs) {
+                if (void* slab = std::aligned_alloc(kHugePageBytes, kHugePageBytes)) {
+                    AdviseHugePages(slab, kHugePageBytes);
+                    m_slabs.push_back(static_cast<char*>(slab));
+                    // The first chunk goes out now, the rest wait in the idle list.
+                    for (size_t at = kHugePageBytes - s_chunkBytes; at > 0; at -= s_chunkBytes)
+                        m_idle.push_back(static_cast<char*>(slab) + at);
+                    return slab;
+                }
+            }
         }
         return ::operator new(s_chunkBytes);
     }
     void GiveFull(void* chunk) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_idle.size() < s_maxIdle) {
-                m_idle.push_back(chunk);
-                return;
+            for (const char* slab : m_slabs) {
+                if (chunk >= slab && chunk < slab + kHugePageBytes) {
+                    m_idle.push_back(chunk);
+                    return;
+                }
             }
         }
         ::operator delete(chunk);
     }
 
-    static constexpr size_t s_maxIdle = (32u << 20) / s_chunkBytes;
+    static_assert(kHugePageBytes % s_chunkBytes == 0);
+    static constexpr size_t s_maxSlabs = (32u << 20) / kHugePageBytes;
     std::mutex m_mutex;
+    std::vector<char*> m_slabs;
     std::vector<void*> m_idle;
 };
 } // namespace

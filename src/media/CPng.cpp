@@ -15,6 +15,9 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Where libpng reads from: the open file, or a copy of it held in memory.
+// Ancillary chunks that libpng would buffer whole and that decoding does not use.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0bKGD";
+
 struct SPngSource {
     CFile* file = nullptr;
     const uint8_t* data = nullptr;
@@ -193,6 +196,11 @@ bool CPng::Load(ISurface& surface, CFile& file) {
     if (info) {
         png_set_read_fn(png, &source, OnPngRead);
         png_set_user_limits(png, CSurface::kMaxDimension, CSurface::kMaxDimension);
+        // libpng allocates (and clears) the whole stated length of a text, profile or similar chunk before reading
+        // it, so a forged length in a tiny file would cost gigabytes and seconds. The pixels need none of them
+        // (text is read by ReadTextChunks): they are skipped piecewise instead, and a short file ends the skip.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                    static_cast<int>(sizeof kSkippedChunks / 5));
         failed = DecodeInto(png, info, surface);
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);

@@ -3,6 +3,7 @@
 
 #include "MediaTestSupport.h"
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 namespace orvinta {
@@ -117,6 +118,35 @@ TEST(CPng, RejectsBrokenFilesWithoutHugeAllocations) {
         CSurface surface;
         EXPECT_TRUE(LoadBytes(png, surface, c.bytes));
     }
+}
+
+// Peak resident memory of this process so far, in KiB.
+long PeakKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(CPng, ForgedChunkLengthsCostNoMemory) {
+    std::vector<uint8_t> encoded;
+    ASSERT_FALSE(CPng::EncodePng(RandomSurface(4, 4, kFormatGrey8, 3), encoded, {{"Title", "abc"}}));
+    {
+        CPng png;
+        CSurface surface;
+        ASSERT_FALSE(LoadBytes(png, surface, encoded)); // a text chunk of its own length is skipped
+    }
+    const long before = PeakKib();
+    for (uint8_t lead : {0x10, 0x40, 0x7F}) {
+        auto forged = encoded;
+        forged[33] = lead; // the tEXt chunk claims 256 MiB to 2 GiB in a file of a hundred bytes
+        for (bool whole : {false, true}) {
+            CPng png;
+            png.SetReadWholeFile(whole);
+            CSurface surface;
+            EXPECT_TRUE(LoadBytes(png, surface, forged));
+        }
+    }
+    EXPECT_LT(PeakKib() - before, 64 * 1024) << "KiB more at the peak";
 }
 
 TEST(CPng, EveryTruncationFails) {

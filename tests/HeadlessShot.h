@@ -57,14 +57,15 @@ inline TImage ReadPng(const fs::path& file) {
     return image;
 }
 
-// A fresh copy of the game folder tests/scenarios/<name> for the running test: CTest runs tests in parallel, and two
-// tests sharing a copy would remove each other's files.
-inline fs::path CopyGame(const std::string& name) {
+// A fresh copy of the game folder <games>/<name> (tests/scenarios/<name> by default) for the running test: CTest
+// runs tests in parallel, and two tests sharing a copy would remove each other's files.
+inline fs::path CopyGame(const std::string& name,
+                         const fs::path& games = fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios") {
     const fs::path game = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "shot-runs" /
                           (name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(game);
     fs::create_directories(game);
-    fs::copy(fs::path(ORVINTA_SOURCE_DIR) / "tests" / "scenarios" / name, game, fs::copy_options::recursive);
+    fs::copy(games / name, game, fs::copy_options::recursive);
     return game;
 }
 

@@ -1,7 +1,7 @@
 // Runs game folders through the headless runner and checks exit status, log and written files.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "HeadlessShot.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +18,7 @@ namespace orvinta {
 namespace {
 
 namespace fs = std::filesystem;
+namespace shot = orvinta::shot;
 
 struct CRun {
     int m_exit = -1;
@@ -26,39 +27,16 @@ struct CRun {
 
 class Scenario : public ::testing::Test {
 protected:
-    // Copies games/<name> to a fresh run folder of this test and returns it (tests run in parallel, and two tests
-    // sharing a folder would remove each other's files).
-    fs::path Prepare(const std::string& name) {
-        fs::path run = fs::path(SCENARIO_RUNS) /
-                       (name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(run);
-        fs::create_directories(run);
-        fs::copy(fs::path(SCENARIO_GAMES) / name, run, fs::copy_options::recursive);
-        return run;
-    }
+    // A fresh copy of games/<name> for this test.
+    static fs::path Prepare(const std::string& name) { return shot::CopyGame(name, SCENARIO_GAMES); }
 
     static CRun Run(const fs::path& game, const std::string& options) {
-        std::string command = "'" + std::string(ORVINTA_BIN_DIR) + "/orvinta' -game '" + game.string() +
-                              "' -headless -clock fixed " + options + " 2>&1 >/dev/null";
         CRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return run;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.m_log.append(buffer, n);
-        int status = pclose(pipe);
-        run.m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.m_log = shot::RunHeadless(game, options, &run.m_exit);
         return run;
     }
 
-    static int Count(const std::string& log, const std::string& text) {
-        int n = 0;
-        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
-            ++n;
-        return n;
-    }
+    static int Count(const std::string& log, const std::string& text) { return shot::Count(log, text); }
 
     static std::string ReadFile(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);

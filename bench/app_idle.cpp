@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "display/EditTags.h"
+#include "display/tags/EditTags.h"
 
 namespace orvinta {
 namespace {

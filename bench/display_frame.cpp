@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "display/CLayer.h"
-#include "display/CScene.h"
+#include "display/tree/CLayer.h"
+#include "display/tree/CScene.h"
 #include "render/CSurface.h"
 #include "render/soft/CSoftwareRenderer.h"
 

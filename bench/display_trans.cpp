@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "display/CScene.h"
-#include "display/CTransition.h"
-#include "display/CTweenRegistry.h"
-#include "display/MaskResult.h"
+#include "display/tree/CScene.h"
+#include "display/transition/CTransition.h"
+#include "display/tween/CTweenRegistry.h"
+#include "display/transition/MaskResult.h"
 #include "render/CSurface.h"
 #include "render/soft/CSoftwareRenderer.h"
 

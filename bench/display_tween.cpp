@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "display/CScene.h"
-#include "display/CTweenRegistry.h"
-#include "display/TTween.h"
-#include "display/TweenTags.h"
+#include "display/tree/CScene.h"
+#include "display/tween/CTweenRegistry.h"
+#include "display/tween/TTween.h"
+#include "display/tags/TweenTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "render/soft/CSoftwareRenderer.h"

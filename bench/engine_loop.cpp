@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
 

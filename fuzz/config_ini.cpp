@@ -1,7 +1,7 @@
 // links: config
 // Ini reader over arbitrary bytes, under each text mode. The reader must never read past the text, and every
 // parsed key must be found again through the lookup.
-#include "app/CIni.h"
+#include "config/CIni.h"
 
 #include <cstdint>
 #include <cstdlib>

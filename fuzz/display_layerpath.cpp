@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "display/CLayer.h"
-#include "display/COrvintaLayer.h"
+#include "display/tree/CLayer.h"
+#include "display/tree/COrvintaLayer.h"
 
 using namespace orvinta;
 

@@ -2,7 +2,7 @@
 // Scenario parser over arbitrary bytes. The first byte picks the text mode, the rest is the scenario; a fixed
 // tag.ini gives line tags something to map. The parser must stay inside the text, finish, and produce a
 // consistent result: every jump target and label within the block list, every line within the text.
-#include "app/CIni.h"
+#include "config/CIni.h"
 #include "script/COrvintaParser.h"
 
 #include <cstdint>

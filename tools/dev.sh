@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 # Everything the build, the tests and their outside oracles need. Only missing packages are installed.
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libsdl2-dev libgl-dev libegl-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libssl-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev libtheora-dev
   liblua5.1-0-dev lua-socket

@@ -3,8 +3,8 @@
 // configuration registry, text encoding mode, single-instance lock, screen-saver conventions, save folder; then
 // the main window, and the boot failure report when it cannot start the game.
 #include "app/CBootState.h"
-#include "app/CDynamicVariables.h"
-#include "app/CIni.h"
+#include "config/CDynamicVariables.h"
+#include "config/CIni.h"
 #include "platform/SystemFolders.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 #include "engine/EngineText.h"

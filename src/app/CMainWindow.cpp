@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/Boot.h"
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"

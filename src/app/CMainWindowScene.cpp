@@ -1,10 +1,10 @@
 #include "app/CMainWindowScene.h"
 
 
-#include "app/CDynamicVariables.h"
-#include "display/EditTags.h"
-#include "display/TransTags.h"
-#include "display/TweenTags.h"
+#include "config/CDynamicVariables.h"
+#include "display/tags/EditTags.h"
+#include "display/tags/TransTags.h"
+#include "display/tags/TweenTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "media/CPng.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/CSidePicture.h"
-#include "display/CScene.h"
-#include "display/IPointerInput.h"
-#include "display/LayerTags.h"
+#include "display/tree/CScene.h"
+#include "display/tree/IPointerInput.h"
+#include "display/tags/LayerTags.h"
 #include "render/CScreenFit.h"
 #include "render/CSurfaceManager.h"
 #include "render/soft/CSoftwareRenderer.h"

@@ -1,7 +1,7 @@
 #include "app/CSidePicture.h"
 
-#include "display/CScene.h"
-#include "display/ILayer.h"
+#include "display/tree/CScene.h"
+#include "display/tree/ILayer.h"
 #include "fs/CFileFactory.h"
 #include "media/CImageLoaders.h"
 #include "render/CSurface.h"

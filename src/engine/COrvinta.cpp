@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvintaVariables.h"
 #include "engine/CPrecompiledScript.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/CIni.h"
+#include "config/CIni.h"
 #include "encoding/TextMode.h"
 #include "fs/COrvintaPackFile.h"
 #include "script/COrvintaParser.h"

@@ -16,7 +16,7 @@
 #include <openssl/hmac.h>
 #include <zlib.h>
 
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "encoding/Ascii.h"
 #include "encoding/Encoding.h"
 #include "engine/COrvinta.h"

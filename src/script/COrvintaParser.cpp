@@ -1,6 +1,6 @@
 #include "script/COrvintaParser.h"
 
-#include "app/CIni.h"
+#include "config/CIni.h"
 #include "fs/CPackFile.h"
 #include "platform/HugePages.h"
 #include "script/ParserMessages.h"

@@ -1,4 +1,4 @@
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/CIni.h"
+#include "config/CIni.h"
 
 #include <gtest/gtest.h>
 

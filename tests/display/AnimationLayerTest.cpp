@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "DisplayTestUtil.h"
-#include "display/CAnimationLayer.h"
-#include "display/CScene.h"
+#include "display/tree/CAnimationLayer.h"
+#include "display/tree/CScene.h"
 #include "render/soft/CSoftwareRenderer.h"
 
 namespace orvinta {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "display/CDisplayObject.h"
+#include "display/tree/CDisplayObject.h"
 
 namespace orvinta {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/CLayer.h"
+#include "display/tree/CLayer.h"
 #include "render/CSurface.h"
 
 namespace orvinta::test {

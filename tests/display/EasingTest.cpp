@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "display/Easing.h"
+#include "display/tween/Easing.h"
 
 namespace orvinta {
 namespace {

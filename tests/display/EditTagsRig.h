@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/CDynamicVariables.h"
-#include "display/CScene.h"
-#include "display/EditTags.h"
-#include "display/LayerTags.h"
+#include "config/CDynamicVariables.h"
+#include "display/tree/CScene.h"
+#include "display/tags/EditTags.h"
+#include "display/tags/LayerTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "render/CSurfaceManager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EditTagsRig.h"
-#include "display/CAnimationLayer.h"
+#include "display/tree/CAnimationLayer.h"
 #include "engine/CTagTable.h"
 
 namespace orvinta {

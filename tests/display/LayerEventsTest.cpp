@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DisplayTestUtil.h"
-#include "display/COrvintaLayer.h"
+#include "display/tree/COrvintaLayer.h"
 
 namespace orvinta {
 namespace {

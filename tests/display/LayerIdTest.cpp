@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/LayerId.h"
+#include "display/tree/LayerId.h"
 
 namespace orvinta {
 namespace {

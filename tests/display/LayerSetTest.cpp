@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "DisplayTestUtil.h"
-#include "display/COrvintaLayer.h"
+#include "display/tree/COrvintaLayer.h"
 
 namespace orvinta {
 namespace {

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/CDynamicVariables.h"
-#include "display/CScene.h"
-#include "display/LayerTags.h"
+#include "config/CDynamicVariables.h"
+#include "display/tree/CScene.h"
+#include "display/tags/LayerTags.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"

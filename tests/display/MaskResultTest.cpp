@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DisplayTestUtil.h"
-#include "display/MaskResult.h"
+#include "display/transition/MaskResult.h"
 
 namespace orvinta {
 namespace {

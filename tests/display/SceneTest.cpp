@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "DisplayTestUtil.h"
-#include "display/CScene.h"
+#include "display/tree/CScene.h"
 #include "render/soft/CSoftwareRenderer.h"
 
 namespace orvinta {

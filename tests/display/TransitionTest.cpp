@@ -10,10 +10,10 @@
 #include <string>
 
 #include "DisplayTestUtil.h"
-#include "display/CScene.h"
-#include "display/CTweenRegistry.h"
-#include "display/LayerTags.h"
-#include "display/TransTags.h"
+#include "display/tree/CScene.h"
+#include "display/tween/CTweenRegistry.h"
+#include "display/tags/LayerTags.h"
+#include "display/tags/TransTags.h"
 #include "engine/EngineFixture.h"
 #include "render/soft/CSoftwareRenderer.h"
 

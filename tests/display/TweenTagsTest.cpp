@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "display/CScene.h"
-#include "display/TweenTags.h"
+#include "display/tree/CScene.h"
+#include "display/tags/TweenTags.h"
 #include "engine/EngineFixture.h"
 #include "render/soft/CSoftwareRenderer.h"
 

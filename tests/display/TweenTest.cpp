@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/CTweenQueue.h"
-#include "display/CTweenRegistry.h"
-#include "display/TTween.h"
+#include "display/tween/CTweenQueue.h"
+#include "display/tween/CTweenRegistry.h"
+#include "display/tween/TTween.h"
 
 namespace orvinta {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the parser tests: parse a text and render the blocks in a compact, readable form.
-#include "app/CIni.h"
+#include "config/CIni.h"
 #include "script/COrvintaParser.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // The side picture (ini.SidePicture) in the bars of a letterboxed or pillarboxed game, drawn through the
 // headless path (a window in memory). The picture is written by Python's png module, not by our encoder.
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 

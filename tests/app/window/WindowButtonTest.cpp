@@ -1,6 +1,6 @@
 // The main window offers close, maximise, minimise and Alt+Enter to the scenario's window-button event before
 // acting. Runs on SDL's dummy video driver; events are fed to the window directly.
-#include "app/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "app/CMainWindow.h"
 #include "engine/COrvinta.h"
 

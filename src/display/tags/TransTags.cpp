@@ -1,0 +1,139 @@
+// The `trans` tag and the wiring of the scene's transition to the engine's waits.
+#include "display/tags/TransTags.h"
+
+#include "display/tree/CScene.h"
+#include "display/tween/CTweenRegistry.h"
+#include "display/tags/LayerTags.h"
+#include "engine/COrvinta.h"
+#include "engine/CTagTable.h"
+#include "engine/TagParams.h"
+#include "render/ISurface.h"
+
+namespace orvinta {
+
+namespace {
+
+// エクスターナルトランジション用のルール画像が読み込めません。
+constexpr char kMsgRuleNotLoaded[] =
+    "\x83\x47\x83\x4e\x83\x58\x83\x5e\x81\x5b\x83\x69\x83\x8b\x83\x67\x83\x89\x83\x93\x83\x57\x83\x56\x83\x87\x83\x93"
+    "\x97\x70\x82\xcc\x83\x8b\x81\x5b\x83\x8b\x89\xe6\x91\x9c\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9"
+    "\x82\xf1\x81\x42";
+// エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。
+constexpr char kMsgRuleNotGrey[] =
+    "\x83\x47\x83\x4e\x83\x58\x83\x5e\x81\x5b\x83\x69\x83\x8b\x83\x67\x83\x89\x83\x93\x83\x57\x83\x56\x83\x87\x83\x93"
+    "\x97\x70\x82\xcc\x83\x8b\x81\x5b\x83\x8b\x89\xe6\x91\x9c\x82\xcc\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67"
+    "\x82\xaa\x83\x4f\x83\x8c\x81\x5b\x83\x58\x83\x50\x81\x5b\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9"
+    "\x82\xf1\x81\x42";
+
+// The wait a `trans` enters: a click or skip can cut TransWait short, Waiting runs to the end. With input 2 the
+// transition can be cut short only while the engine is skipping (as `wait` with input 2 is skipped only then).
+EStatus WaitStateOf(COrvinta& engine, const CScriptBlock& block) {
+    if (!block.HasParameter("input"))
+        return EStatus::TransWait;
+    const std::string& input = block.GetParameter("input");
+    if (input == "0")
+        return EStatus::Waiting;
+    if (input == "2")
+        return engine.IsSkipping() ? EStatus::TransWait : EStatus::Waiting;
+    return EStatus::TransWait;
+}
+
+} // namespace
+
+CTransTags::CTransTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTweenRegistry> tweens, int width,
+                       int height)
+    : m_engine(engine), m_layers(layers) {
+    m_transition =
+        std::make_shared<CTransition>(layers.GetRenderer(), width, height, layers.GetScene(), std::move(tweens));
+    m_loader = [this](const std::string& name) { return LoadLayerImage(m_layers, name); };
+    std::weak_ptr<CTransition> transition = m_transition;
+    m_engine.SetTransitionFinisher([transition]() {
+        if (std::shared_ptr<CTransition> t = transition.lock())
+            t->Finish();
+    });
+}
+
+CTransTags::~CTransTags() {
+    m_engine.SetTransitionFinisher(nullptr);
+    if (m_layers.GetScene() && m_layers.GetScene()->GetTransition() == m_transition)
+        m_layers.GetScene()->SetTransition(nullptr);
+}
+
+std::shared_ptr<ISurface> CTransTags::LoadRule(const std::string& name) const {
+    return name.empty() || !m_loader ? nullptr : m_loader(name);
+}
+
+void CTransTags::OnEnded(bool completed) {
+    if (completed)
+        m_layers.GetRoot()->Commit();
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    CCaret& caret = m_engine.GetCaret();
+    if (caret.m_status == EStatus::TransWait) {
+        m_engine.RestoreStatus();
+    } else if (caret.m_status == EStatus::Waiting) {
+        // Only the transition's own wait ends here, not a timed or flagged one that replaced it.
+        if (!caret.HasWaitFlag() && caret.m_deadline == 0)
+            m_engine.SetStatus(EStatus::Running);
+    } else if ((caret.m_previousStatus == EStatus::TransWait || caret.m_previousStatus == EStatus::Waiting) &&
+               caret.m_status > EStatus::Waiting && caret.m_status < EStatus::Halted) {
+        // A temporary status (hidden window, backlog, ...) came over the wait: it returns to running, not to a
+        // wait nothing would end any more.
+        caret.m_previousStatus = EStatus::Running;
+    }
+}
+
+void TagTrans(CTransTags& tags, const CScriptBlock& block, bool) {
+    COrvinta& engine = tags.GetEngine();
+    if (engine.GetDebugSkipTarget() != 0)
+        return;
+    const std::shared_ptr<CTransition>& transition = tags.GetTransition();
+    const int32_t type = ParamInt(block, "type");
+    const int32_t time = ParamInt(block, "time");
+    auto done = [&tags](bool completed) { tags.OnEnded(completed); };
+    CTransition::EStartError error = CTransition::EStartError::None;
+    if (type == 0) {
+        // As `flip`: a running transition stops, the back page shows at once. The wait ends in the next frame,
+        // after the committed page has been drawn.
+        if (CScene* scene = tags.GetLayers().GetScene())
+            scene->SetTransition(nullptr);
+        transition->Stop();
+        tags.GetLayers().GetRoot()->Commit();
+        engine.SetStatus(EStatus::Waiting);
+        engine.GetCaret().m_deadline = engine.GetNow();
+        return;
+    }
+    if (type == 1) {
+        error = transition->StartCrossfade(time, done);
+    } else if (type == 2) {
+        std::shared_ptr<ISurface> rule = tags.LoadRule(block.GetParameter("rule"));
+        if (!rule) {
+            engine.LogBlock(1, block, kMsgRuleNotLoaded);
+            return;
+        }
+        error = transition->StartRule(rule, ParamInt(block, "vague"), time, done);
+        if (error == CTransition::EStartError::RuleNotGrey) {
+            engine.LogBlock(1, block, kMsgRuleNotGrey);
+            return;
+        }
+    } else {
+        return;
+    }
+    if (error != CTransition::EStartError::None) {
+        // No surface for the transition layer: the change shows at once instead.
+        tags.GetLayers().GetRoot()->Commit();
+        return;
+    }
+    // A transition with no time (or no tween registry) may have completed already.
+    if (transition->GetState() == CTransition::kNone)
+        return;
+    tags.SetWaiting(true);
+    engine.SetStatus(WaitStateOf(engine, block));
+}
+
+void RegisterTransTags(CTagTable& table, CTransTags& tags) {
+    table.Add("trans", &TagTrans, tags);
+}
+
+} // namespace orvinta

@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-png python3-psd-tools libjpeg-turbo-progs netpbm imagemagick golang-1.19-src
   xvfb x11-apps xauth libc-bin
+  # run time: metric-compatible stand-ins for the Windows faces games name (data/fontalias.conf)
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2 fonts-vlgothic
 )
 
 ensure_packages() {

@@ -8,6 +8,9 @@ namespace orvinta {
 CBinaryStream::CBinaryStream(size_t firstChunkSize) : m_nextChunkSize(std::max(firstChunkSize, s_minChunkSize)) {}
 
 void CBinaryStream::Write(const void* bytes, size_t n) {
+    // Nothing to append; a fresh stream has no chunk to append to yet.
+    if (n == 0)
+        return;
     const auto* src = static_cast<const uint8_t*>(bytes);
     m_writtenBytes += n;
     if (n <= m_free) {

@@ -39,11 +39,36 @@ CSerializer::CSerializer(size_t firstChunkSize) : m_stream(firstChunkSize) {
 void CSerializer::Mark(uint32_t id, bool beginObject) {
     if (m_plain || m_reading)
         return;
-    const uint32_t position = WritePosition();
-    if (id != 0)
+    uint32_t position = WritePosition();
+    // An object that begins where the object finished last began (that one wrote nothing) would share its frame
+    // start, and a reader could not tell the two siblings from nested objects: one filler byte keeps them apart.
+    if (beginObject && position == m_lastFinishedStart) {
+        const uint8_t filler = 0;
+        m_stream.Write(&filler, 1);
+        ++position;
+    }
+    if (id != 0) {
         m_writeStack.back().ids.emplace_back(id, position);
+        m_writeStack.back().hollow = false;
+    }
     if (beginObject)
-        m_writeStack.push_back({position, {}});
+        m_writeStack.push_back({position, {}, true});
+}
+
+void CSerializer::FinishFrame() {
+    CWriteFrame frame = std::move(m_writeStack.back());
+    m_writeStack.pop_back();
+    if (!m_writeStack.empty()) {
+        CWriteFrame& parent = m_writeStack.back();
+        // A hollow object at its parent's start would read as a sibling written before the parent: tag it.
+        if (frame.hollow && frame.start == parent.start) {
+            frame.ids.emplace_back(s_hollowTag, frame.start);
+            frame.hollow = false;
+        }
+        parent.hollow = parent.hollow && frame.hollow;
+    }
+    m_lastFinishedStart = frame.start;
+    m_finished.push_back(std::move(frame));
 }
 
 void CSerializer::WriteUInt(uint32_t id, uint32_t value) {
@@ -71,10 +96,8 @@ void CSerializer::WriteObject(uint32_t id, const ISerializable& object) {
 
 const CMemory& CSerializer::GetData() {
     if (!m_plain && !m_reading) {
-        while (!m_writeStack.empty()) {
-            m_finished.push_back(std::move(m_writeStack.back()));
-            m_writeStack.pop_back();
-        }
+        while (!m_writeStack.empty())
+            FinishFrame();
         const uint32_t tablePosition = WritePosition();
         WriteUInt(0, static_cast<uint32_t>(m_finished.size()));
         for (auto& frame : m_finished) {
@@ -188,14 +211,28 @@ bool CSerializer::OpenKeyed() {
     }
     // The table lists frames as their objects finished (post-order), so the frames finished earlier that start at
     // or after a frame's start are nested in it. Rebuild the tree; the last frame is the root.
+    // Of the earlier frames at the same start, at most one is a direct child (the object's first value; others at
+    // that start are nested in it already). A hollow one is not: it is a sibling that wrote nothing before this
+    // frame began (writers tag hollow objects that really sit at their parent's start).
     std::vector<uint32_t> open;
     for (uint32_t i = 0; i < count; ++i) {
-        std::vector<uint32_t>& children = frames[i].children;
-        while (!open.empty() && frames[open.back()].start >= frames[i].start) {
+        CReadFrame& frame = frames[i];
+        std::vector<uint32_t>& children = frame.children;
+        bool sameStartAdopted = false;
+        while (!open.empty() && frames[open.back()].start >= frame.start) {
+            const CReadFrame& top = frames[open.back()];
+            // The root (last) has nothing before it: everything still open is inside it.
+            if (top.start == frame.start && i + 1 < count) {
+                if (sameStartAdopted || top.hollow)
+                    break;
+                sameStartAdopted = true;
+            }
             children.push_back(open.back());
             open.pop_back();
         }
         std::reverse(children.begin(), children.end());
+        frame.hollow = frame.ids.empty() &&
+                       std::all_of(children.begin(), children.end(), [&](uint32_t c) { return frames[c].hollow; });
         open.push_back(i);
     }
     m_frames = std::move(frames);
@@ -289,10 +326,8 @@ void CSerializer::EndObject() {
     if (m_plain)
         return;
     if (!m_reading) {
-        if (m_writeStack.size() > 1) {
-            m_finished.push_back(std::move(m_writeStack.back()));
-            m_writeStack.pop_back();
-        }
+        if (m_writeStack.size() > 1)
+            FinishFrame();
         return;
     }
     if (m_readStack.size() <= 1)

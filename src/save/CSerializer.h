@@ -15,6 +15,14 @@
 // pairs); every nested object starts with its end position, its id count and the pairs, all positions counted
 // from the byte after the end-position field.
 //
+// Frames of the keyed layout record only their start, so two frames that start at the same position are either
+// nested (an object whose first value is another object) or siblings (an object that wrote nothing, then the next
+// one). Readers take them as nested, except that a hollow frame (no ids, and only hollow frames inside it) that
+// finished before another frame at its start is a preceding sibling: a list element that wrote no fields. The writer
+// keeps its own streams unambiguous within the layout: an object that begins where an object that wrote nothing
+// began gets one unread filler byte first, and a hollow object at the very start of its parent carries the id
+// s_hollowTag (mapped to its start), so that it reads as nested. s_hollowTag is therefore not a field id.
+//
 // Plain mode records and seeks no ids and has no frames: values are written and read strictly in order.
 //
 // Reading never trusts the data: positions and lengths past the end read nothing, counts are bounded by what the
@@ -38,6 +46,9 @@ namespace orvinta {
 class CSerializer {
 public:
     enum ELayout : int { Keyed = 0, Inline = 1 };
+
+    // Marks a hollow object that sits at its parent's start (see above); never used for a field.
+    static constexpr uint32_t s_hollowTag = 0xFFFFFFFF;
 
     // A writer; firstChunkSize is the stream's first chunk (a writer that knows its usual size passes it).
     explicit CSerializer(size_t firstChunkSize = CBinaryStream::s_minChunkSize);
@@ -114,6 +125,7 @@ private:
     struct CWriteFrame {
         uint32_t start = 0;
         TIdMap ids;
+        bool hollow = true; // no id marked and only hollow objects inside so far
     };
 
     struct CReadFrame {
@@ -124,6 +136,7 @@ private:
         std::vector<uint32_t> children; // keyed layout: indices of nested frames, by start position
         size_t nextChild = 0;           // first child not yet entered
         bool entered = false;
+        bool hollow = false; // no ids and only hollow frames inside
     };
 
     uint32_t WritePosition() const { return static_cast<uint32_t>(m_stream.GetSize()); }
@@ -138,6 +151,7 @@ private:
     void MarkEntered(CReadFrame& frame, size_t child);
     void RealignKey(size_t keyStart);
     void ResetRead();
+    void FinishFrame();
 
     template <class T> static const ISerializable& AsObject(const T& item) {
         if constexpr (std::is_base_of_v<ISerializable, T>)
@@ -153,6 +167,7 @@ private:
     size_t m_shortReads = 0;
     std::vector<CWriteFrame> m_writeStack;
     std::vector<CWriteFrame> m_finished;
+    uint32_t m_lastFinishedStart = UINT32_MAX; // start of the object finished last (writing)
     std::vector<CReadFrame> m_frames;
     std::vector<size_t> m_readStack;
     std::unordered_set<size_t> m_enteredInline; // header positions of inline objects entered so far

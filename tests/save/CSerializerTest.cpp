@@ -6,8 +6,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvinta {
@@ -60,6 +63,24 @@ TEST(CBinaryStream, WritesAcrossChunksJoinInOrder) {
     stream.Write("xy", 2);
     EXPECT_EQ(stream.GetData().GetSize(), expected.size() + 2);
     EXPECT_EQ(stream.GetData().GetData()[expected.size() + 1], 'y');
+}
+
+TEST(CBinaryStream, EmptyWritesAppendNothing) {
+    // A fresh stream has no chunk yet; an empty write before, between and after real ones changes nothing.
+    CBinaryStream stream;
+    stream.Write(nullptr, 0);
+    EXPECT_EQ(stream.GetSize(), 0u);
+    stream.Write("ab", 2);
+    stream.Write("", 0);
+    stream.Write("c", 1);
+    EXPECT_EQ(Bytes(stream.GetData()), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    stream.Write("", 0);
+    EXPECT_EQ(stream.GetData().GetSize(), 3u);
+
+    CSerializer out;
+    out.WriteBytes("", 0);
+    CSerializer in;
+    EXPECT_FALSE(in.Open(out.GetData()));
 }
 
 struct CLeaf : ISerializable {
@@ -286,6 +307,133 @@ TEST(CSerializer, ReadsTheInlineLayout) {
     int32_t after = 0;
     EXPECT_FALSE(in.ReadInt(0, after));
     EXPECT_EQ(after, 99);
+}
+
+// An object that writes its leading objects first (at its own start, field id 0), then its value only when it has
+// one: the shapes where frames share a start position.
+struct SNode : ISerializable {
+    std::optional<int32_t> value;
+    std::vector<SNode> leading;
+    void Serialize(CSerializer& out) const override {
+        for (const SNode& node : leading)
+            out.WriteObject(0, node);
+        if (value)
+            out.WriteInt(1, *value);
+    }
+    void Deserialize(CSerializer& in) override {
+        for (SNode& node : leading)
+            in.ReadObject(0, node);
+        int32_t read = 0;
+        if (!in.ReadInt(1, read))
+            value = read;
+    }
+    // The same shape with every value absent: what a reader starts from.
+    SNode Shape() const {
+        SNode shape;
+        for (const SNode& node : leading)
+            shape.leading.push_back(node.Shape());
+        return shape;
+    }
+    bool operator==(const SNode& o) const { return value == o.value && leading == o.leading; }
+    friend void PrintTo(const SNode& node, std::ostream* os) {
+        *os << '(';
+        for (const SNode& inner : node.leading)
+            PrintTo(inner, os);
+        if (node.value)
+            *os << *node.value;
+        *os << ')';
+    }
+};
+
+// "()(7)(9)": a list of three nodes, the first writing nothing. A node is '(' leading nodes, optional digits ')'.
+std::vector<SNode> ParseNodes(std::string_view& text) {
+    std::vector<SNode> nodes;
+    while (!text.empty() && text.front() == '(') {
+        text.remove_prefix(1);
+        SNode node;
+        node.leading = ParseNodes(text);
+        if (!text.empty() && text.front() != ')') {
+            node.value = std::stoi(std::string(text.substr(0, text.find(')'))));
+            text.remove_prefix(text.find(')'));
+        }
+        text.remove_prefix(1);
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+std::vector<SNode> ParseNodes(const char* text) {
+    std::string_view view(text);
+    return ParseNodes(view);
+}
+
+TEST(CSerializer, ObjectsThatWriteNothingKeepTheirPlaceInLists) {
+    const char* cases[] = {
+        "()(7)(9)",     "(7)()(9)",   "(7)(9)()",      "()()(7)",           "()",      "()()",
+        "(()5)(3)",     "(()())(4)",  "(())(4)",       "((()))()(8)",       "((6)2)()((7))",
+        "(()(1))()(2)", "((())3)(5)", "(()(()())6)()", "((()))((()))((1))", "()((()))",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const std::vector<SNode> list = ParseNodes(text);
+        for (bool atRoot : {false, true}) {
+            SCOPED_TRACE(atRoot ? "as the root's leading objects" : "as an object list");
+            SNode root;
+            root.leading = list;
+            CSerializer out;
+            if (atRoot)
+                root.Serialize(out);
+            else
+                out.WriteObjectList(1, list);
+            CSerializer in;
+            ASSERT_FALSE(in.Open(out.GetData()));
+            SNode read = root.Shape();
+            if (atRoot) {
+                read.Deserialize(in);
+            } else {
+                size_t k = 0;
+                in.ReadObjects(1, [&](CSerializer& s) {
+                    if (k < read.leading.size())
+                        read.leading[k++].Deserialize(s);
+                });
+            }
+            EXPECT_EQ(read.leading, list);
+            EXPECT_FALSE(in.HasFailed());
+        }
+    }
+}
+
+TEST(CSerializer, ReadsEmptyListElementsOfStreamsWithoutFiller) {
+    // [empty, 7, 9] as a writer that adds no filler byte stores it: the empty element's frame and the next one
+    // both start at 4.
+    std::vector<uint8_t> data;
+    Put(data, 3); // 0: id 1, the count
+    Put(data, 7); // 4: element 1, id 1
+    Put(data, 9); // 8: element 2, id 1
+    Put(data, 4); // 12: frame table: four frames
+    Put(data, 4); // element 0: start 4, no ids
+    Put(data, 0);
+    Put(data, 4); // element 1: start 4, id 1 -> 4
+    Put(data, 1);
+    Put(data, 1);
+    Put(data, 4);
+    Put(data, 8); // element 2: start 8, id 1 -> 8
+    Put(data, 1);
+    Put(data, 1);
+    Put(data, 8);
+    Put(data, 0); // root: start 0, id 1 -> 0
+    Put(data, 1);
+    Put(data, 1);
+    Put(data, 0);
+    Put(data, 12);
+    CSerializer in;
+    ASSERT_FALSE(in.Open(Block(data)));
+    std::vector<std::optional<int32_t>> read;
+    in.ReadObjects(1, [&](CSerializer& s) {
+        int32_t v = 0;
+        read.push_back(s.ReadInt(1, v) ? std::nullopt : std::optional<int32_t>(v));
+    });
+    EXPECT_EQ(read, (std::vector<std::optional<int32_t>>{std::nullopt, 7, 9}));
 }
 
 TEST(CSerializer, MalformedStreamsReadAsAbsentWithoutHugeAllocations) {

@@ -28,6 +28,9 @@ CIni::CIni() : m_mode(GetTextMode()) {}
 
 void CIni::Parse(std::string_view text) {
     m_sections.clear();
+    // A byte-order mark written by an editor is no key: left in place it would swallow the first section header.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     const size_t zero = text.find('\0');
     if (zero != std::string_view::npos)
         text = text.substr(0, zero);
@@ -38,11 +41,8 @@ void CIni::Parse(std::string_view text) {
     std::string key;
     std::string value;
 
-    // Length of the character at i, cut at the end of the text: a lead byte near the end never reads past it.
-    auto charAt = [&](size_t i) {
-        const size_t n = CharLength(m_mode, static_cast<uint8_t>(text[i]));
-        return std::min(n, text.size() - i);
-    };
+    // Length of the character at i, cut at the end of the text and before a line feed.
+    auto charAt = [&](size_t i) { return CharLengthAt(m_mode, text, i); };
     auto storeEntry = [&]() {
         section[Trim(key)] = Trim(value);
         key.clear();

@@ -11,7 +11,7 @@ namespace orvinta {
 enum ETextMode : int { Sjis = 0, EucJp = 1, Utf8 = 2 };
 
 // Length in bytes of the character whose first byte is `lead`, under `mode`. Trusts the lead byte: use
-// CharLengthAt when walking a string.
+// CharLengthAt or CharLengthIn when walking a string.
 constexpr size_t CharLength(ETextMode mode, uint8_t lead) {
     switch (mode) {
     case Sjis:
@@ -30,11 +30,21 @@ constexpr size_t CharLength(ETextMode mode, uint8_t lead) {
     return 1;
 }
 
-// Length of the character starting at text[pos], cut at the end of the text: 0 past the end, else 1 or more.
+// Length of the character starting at p (p < end), cut at the end and before a line feed or carriage return: no
+// encoding has either as a trail byte, so a broken lead byte at the end of a line never swallows the line break.
+constexpr size_t CharLengthIn(ETextMode mode, const char* p, const char* end) {
+    const size_t n = std::min(CharLength(mode, static_cast<uint8_t>(*p)), static_cast<size_t>(end - p));
+    for (size_t i = 1; i < n; ++i)
+        if (p[i] == '\n' || p[i] == '\r')
+            return i;
+    return n;
+}
+
+// Length of the character starting at text[pos], cut as CharLengthIn: 0 past the end, else 1 or more.
 constexpr size_t CharLengthAt(ETextMode mode, std::string_view text, size_t pos) {
     if (pos >= text.size())
         return 0;
-    return std::min(CharLength(mode, static_cast<uint8_t>(text[pos])), text.size() - pos);
+    return CharLengthIn(mode, text.data() + pos, text.data() + text.size());
 }
 
 // The 16-bit character code of the character at text[pos] (0 past the end): in Sjis and EucJp mode

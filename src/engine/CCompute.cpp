@@ -142,7 +142,7 @@ bool CCompute::ScanString(const char*& cursor, const char* end, std::string& tex
         if (*p == '\\' && ++p == end)
             break;
         // A multi-byte character is copied whole so that its trail byte is never taken for a quote or backslash.
-        const size_t length = std::min<size_t>(CharLength(m_textMode, static_cast<uint8_t>(*p)), end - p);
+        const size_t length = CharLengthIn(m_textMode, p, end);
         text.append(p, length);
         p += length;
     }
@@ -175,7 +175,7 @@ CVariant* CCompute::ScanName(const char*& cursor, const char* end, int depth) {
             name += spliced->GetString();
             continue;
         }
-        length = std::min<size_t>(CharLength(m_textMode, static_cast<uint8_t>(c)), end - p);
+        length = CharLengthIn(m_textMode, p, end);
         name.append(p, length);
         p += length;
     }

@@ -50,8 +50,7 @@ std::vector<std::string> SplitTagData(const std::string& data) {
             ++i;
             continue;
         }
-        size_t n = CharLength(mode, static_cast<uint8_t>(data[i]));
-        n = std::min(n, data.size() - i);
+        const size_t n = CharLengthAt(mode, data, i);
         pieces.back().append(data, i, n);
         i += n;
     }

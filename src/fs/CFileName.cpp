@@ -13,7 +13,7 @@ size_t FindLastCharacter(const std::string& text, char ch, ETextMode mode) {
     for (size_t i = 0; i < text.size();) {
         if (text[i] == ch)
             found = i;
-        i += CharLength(mode, static_cast<uint8_t>(text[i]));
+        i += CharLengthAt(mode, text, i);
     }
     return found;
 }

@@ -41,7 +41,7 @@ std::vector<std::string> SplitComponents(const std::string& path, ETextMode mode
             start = ++i;
             continue;
         }
-        i += CharLength(mode, static_cast<uint8_t>(path[i]));
+        i += CharLengthAt(mode, path, i);
     }
     parts.push_back(path.substr(std::min(start, path.size())));
     return parts;

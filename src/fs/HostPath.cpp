@@ -102,9 +102,7 @@ std::string ToHostPath(std::string_view gamePath, ETextMode mode) {
             start = ++i;
             continue;
         }
-        i += CharLength(mode, static_cast<uint8_t>(gamePath[i]));
-        if (i > gamePath.size())
-            i = gamePath.size();
+        i += CharLengthAt(mode, gamePath, i);
     }
     return host;
 }

@@ -25,6 +25,10 @@ CScriptParser::CScriptParser() : m_mode(GetTextMode()) {
 }
 
 void CScriptParser::SetText(std::string_view text) {
+    // Editors that save UTF-8 often write a byte-order mark first; it is no text, and left in place it would keep
+    // the first line from starting with a label or a line tag.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     m_start = text.data();
     m_cur = m_start;
     const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size());

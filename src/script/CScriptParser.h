@@ -89,12 +89,8 @@ protected:
     void RebuildTables();
 
     bool AtEnd() const { return m_cur >= m_end; }
-    // Length of the character at `p`, never reaching past the end of the text.
-    size_t CharAt(const char* p) const {
-        size_t n = CharLength(m_mode, static_cast<uint8_t>(*p));
-        size_t left = static_cast<size_t>(m_end - p);
-        return n < left ? n : left;
-    }
+    // Length of the character at `p`, never reaching past the end of the text or over a line feed.
+    size_t CharAt(const char* p) const { return CharLengthIn(m_mode, p, m_end); }
     // Steps over one byte that is a line feed, counting it.
     void StepNewline() {
         ++m_cur;

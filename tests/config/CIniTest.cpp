@@ -71,7 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
                     IniCase{"Utf8LeadByteAtEnd", "K=a\xF0", Utf8, "", "K", "a\xF0"},
                     IniCase{"BackslashAtEndOfKey", "K\\", Utf8, "", "K", ""},
                     // A malformed lead byte inside a comment must not swallow the line end.
-                    IniCase{"MalformedLeadInComment", ";\xFF\nK=1\n", Utf8, "", "K", "1"}),
+                    IniCase{"MalformedLeadInComment", ";\xFF\nK=1\n", Utf8, "", "K", "1"},
+                    // A lead byte right before a line feed ends there: the next line stays its own entry.
+                    IniCase{"SjisLeadBeforeLfInValue", "K=\x83\nL=2\n", Sjis, "", "K", "\x83"},
+                    IniCase{"SjisLineAfterBrokenLead", "K=\x83\nL=2\n", Sjis, "", "L", "2"},
+                    IniCase{"EucLineAfterBrokenLead", "K=\xA4\nL=2\n", EucJp, "", "L", "2"},
+                    IniCase{"Utf8LeadBeforeCrLf", "[W]\r\nK=\xE3\r\nL=2\r\n", Utf8, "W", "L", "2"},
+                    IniCase{"Utf8LeadBeforeLfInHeader", "[W\xF0\n]\nL=2\n", Utf8, "W\xF0\n", "L", "2"},
+                    // An editor's byte-order mark does not swallow the first section header, in either mode.
+                    IniCase{"ByteOrderMarkBeforeHeader", "\xEF\xBB\xBF[WINDOWS]\r\nWIDTH=1\r\n", Utf8, "WINDOWS",
+                            "WIDTH", "1"},
+                    IniCase{"ByteOrderMarkUnderSjis", "\xEF\xBB\xBF[W]\nK=1\n", Sjis, "W", "K", "1"},
+                    IniCase{"ByteOrderMarkBeforeKey", "\xEF\xBB\xBFK=1\n", Utf8, "", "K", "1"}),
     [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
 
 TEST(IniParse, ParseClearsEarlierContent) {

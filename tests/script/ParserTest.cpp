@@ -107,6 +107,37 @@ TEST(ParserEncoding, TruncatedMultiByteCharacterAtTheEndIsKept) {
     }
 }
 
+// A broken lead byte right before a line feed never swallows it, wherever it stands: in text, in a tag value, in a
+// label name, in a block comment or inside [lua]. The lines after it keep their numbers and their labels and tags.
+TEST(ParserEncoding, LineFeedAfterABrokenLeadByteStaysALineBreak) {
+    const struct {
+        ETextMode mode;
+        std::string lead;
+    } cases[] = {{Sjis, "\x83"}, {EucJp, "\xA4"}, {Utf8, "\xE3"}, {Utf8, "\xF0\x9F"}};
+    for (const auto& c : cases) {
+        const std::string& b = c.lead;
+        SParsed parsed = ParseText("1" + b + "\n*next\n[a x=" + b + "\ny=1]\n*lb" + b + "\n/*" + b +
+                                       "\n*/[b]\n[lua]" + b + "\n[/lua][c]\n1" + b + "\r\n[d]",
+                                   c.mode);
+        EXPECT_EQ(parsed.blocks, (TLines{"1:[print data=1" + b + "]", "4:[a x=" + b + " y=1]", "7:[b]",
+                                         "8:[lua script=" + b + "\n]", "9:[c]", "10:[print data=1" + b + "]", "11:[d]"}))
+            << c.mode << " " << testing::PrintToString(b);
+        EXPECT_EQ(parsed.labels, (COrvintaParser::TLabels{{"next", 1}, {"lb" + b, 2}})) << c.mode;
+    }
+}
+
+// An editor's UTF-8 byte-order mark is not text: the first line still starts with its label or line tag.
+TEST(ParserEncoding, LeadingByteOrderMarkIsSkipped) {
+    for (ETextMode mode : {Utf8, Sjis}) {
+        SParsed parsed = ParseText("\xEF\xBB\xBF*start\n[a]", mode);
+        EXPECT_EQ(parsed.blocks, (TLines{"2:[a]"})) << mode;
+        EXPECT_EQ(parsed.labels, (COrvintaParser::TLabels{{"start", 0}})) << mode;
+        EXPECT_EQ(ParseText("\xEF\xBB\xBFwait\n", mode).blocks, (TLines{"1:[wait]"})) << mode;
+    }
+    // Only at the very start: elsewhere the bytes are text.
+    EXPECT_EQ(ParseText("1\xEF\xBB\xBF").blocks, (TLines{"1:[print data=1\xEF\xBB\xBF]"}));
+}
+
 TEST(ParserLua, ScriptIsCapturedVerbatimUpToTheClosingTag) {
     SParsed parsed = ParseText("[lua]if t[1] then x=1 end -- ;c /* */\n@[/lua][b]\n[lua]x=1");
     ASSERT_EQ(parsed.raw.size(), 3u);

@@ -60,7 +60,7 @@ TLayerPathSplit SplitLayerPath(std::string_view path, ETextMode mode) {
     while (i < path.size()) {
         if (path[i] == '.')
             return {path.substr(0, i), path.substr(i + 1), true};
-        i += CharLength(mode, static_cast<uint8_t>(path[i]));
+        i += CharLengthAt(mode, path, i);
     }
     return {path, std::string_view(), false};
 }

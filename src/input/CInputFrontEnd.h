@@ -1,0 +1,55 @@
+#pragma once
+// The input as the engine owns it: the device state the window (or a scripted replay) writes, the sampled input
+// with its override table, and the key configuration that turns codes into roles. It answers the engine's role
+// and key-binding queries and the queries of scenario Lua code.
+#include <memory>
+
+#include "engine/IInputQuery.h"
+#include "engine/IScriptInput.h"
+#include "input/CKeyConfig.h"
+#include "input/COrvintaInput.h"
+#include "platform/CInputDevices.h"
+
+namespace orvinta {
+
+class CInputFrontEnd final : public IInputQuery, public IScriptInput {
+public:
+    CInputFrontEnd();
+
+    // ---- the engine ----
+    void Update(uint32_t now) override { m_input.Update(now); }
+    bool IsTriggered(int role) const override { return m_keys->IsRoleTriggered(role); }
+    bool IsControlSkipHeld() const override { return m_keys->IsControlSkipDown(); }
+    void ResetState() override { m_keys = std::make_unique<COrvintaKeyConfig>(m_input); }
+    bool IsDecide(int code) override { return m_input.IsDecide(code); }
+    bool IsPush(int code) override { return m_input.IsPush(code); }
+
+    // ---- scenario Lua code ----
+    bool IsDown(int code) override { return m_input.IsDown(code); }
+    bool IsDownEdge(int code) override { return m_input.IsDownEdge(code); }
+    bool IsUpEdge(int code) override { return m_input.IsUpEdge(code); }
+    SPoint GetMousePoint() override;
+    bool OverrideKey(int key, bool hasStatus, int status) override {
+        const int32_t value = status;
+        return m_input.OverrideKey(key, hasStatus ? &value : nullptr);
+    }
+    // Touch input has its own front end; without one there are no touches.
+    int GetTouchCount() override { return 0; }
+    std::map<int, SPoint> GetTouchPoints() override { return {}; }
+    void SetMaxTouches(int) override {}
+    void SetUseTouchHold(bool) override {}
+    void SetFlickSensitivity(int) override {}
+
+    CInputDevices& GetDevices() { return m_devices; }
+    COrvintaInput& GetInput() { return m_input; }
+    COrvintaKeyConfig& GetKeyConfig() { return *m_keys; }
+
+private:
+    CInputDevices m_devices;
+    COrvintaInput m_input{m_devices};
+    // Held by pointer so that a reset swaps in a fresh default configuration; role queries may consume wheel
+    // notches in the (mutable) input it refers to.
+    std::unique_ptr<COrvintaKeyConfig> m_keys;
+};
+
+} // namespace orvinta

@@ -13,11 +13,6 @@ namespace orvinta {
 
 namespace {
 
-constexpr uint32_t kIdEntries = 1;
-constexpr uint32_t kIdPath = 1;
-constexpr uint32_t kIdOffset = 2;
-constexpr uint32_t kIdLength = 3;
-
 // A format constant, not a secret: it only keeps casual tools from listing an archive's names.
 constexpr TPackKey kDefaultIndexTable = {0x4F, 0x72, 0x76, 0x69, 0x6E, 0x74, 0x61, 0x17, 0xA5, 0x3C,
                                          0xD2, 0x68, 0x9B, 0x01, 0xE4, 0x5F, 0x8A, 0x33, 0xC6, 0x7D};
@@ -121,15 +116,15 @@ bool ReadIdMap(CIndexReader& in, SIdMap& map, uint64_t base) {
 // Reads the fields of a nested CFileInfo; absent fields keep their zero defaults.
 void ReadFileInfo(CIndexReader& in, const SIdMap& map, uint32_t& offset, uint32_t& length) {
     uint64_t pos = 0;
-    if (map.Find(kIdPath, pos)) {
+    if (map.Find(PackIndexId::Path, pos)) {
         in.MoveTo(pos);
         in.String(nullptr); // the archive path is replaced by the path of the archive being loaded
     }
-    if (map.Find(kIdOffset, pos)) {
+    if (map.Find(PackIndexId::Offset, pos)) {
         in.MoveTo(pos);
         in.U32(offset);
     }
-    if (map.Find(kIdLength, pos)) {
+    if (map.Find(PackIndexId::Length, pos)) {
         in.MoveTo(pos);
         in.U32(length);
     }
@@ -139,7 +134,7 @@ void ParseInline(const SPackVersion& version, CIndexReader& in, const TPackIndex
     SIdMap map;
     uint64_t pos = 0;
     uint32_t count = 0;
-    if (!ReadIdMap(in, map, 0) || !map.Find(kIdEntries, pos))
+    if (!ReadIdMap(in, map, 0) || !map.Find(PackIndexId::Entries, pos))
         return;
     in.MoveTo(pos);
     if (!in.U32(count))
@@ -201,7 +196,7 @@ void ParseKeyed(CIndexReader& in, const TPackIndexVisitor& visit) {
     uint64_t pos = 0;
     uint32_t count = 0;
     table.MoveTo(frames[0].tableAt);
-    if (!ReadIdMap(table, map, 0) || !map.Find(kIdEntries, pos))
+    if (!ReadIdMap(table, map, 0) || !map.Find(PackIndexId::Entries, pos))
         return;
     in.MoveTo(pos);
     if (!in.U32(count))
@@ -334,7 +329,7 @@ std::vector<uint8_t> WritePackIndex(const SPackVersion& version, const std::vect
     if (!version.keyed) {
         // Root id map: the entry container sits right after it.
         out.U32(1);
-        out.U32(kIdEntries);
+        out.U32(PackIndexId::Entries);
         out.U32(12);
         out.U32(static_cast<uint32_t>(entries.size()));
         for (const auto& entry : entries) {
@@ -349,11 +344,11 @@ std::vector<uint8_t> WritePackIndex(const SPackVersion& version, const std::vect
             uint32_t pathSize = 4 + static_cast<uint32_t>(archivePath.size());
             out.U32(kHeader + pathSize + 8);
             out.U32(3);
-            out.U32(kIdPath);
+            out.U32(PackIndexId::Path);
             out.U32(kHeader);
-            out.U32(kIdOffset);
+            out.U32(PackIndexId::Offset);
             out.U32(kHeader + pathSize);
-            out.U32(kIdLength);
+            out.U32(PackIndexId::Length);
             out.U32(kHeader + pathSize + 4);
             out.String(archivePath);
             out.U32(entry.offset);
@@ -369,17 +364,17 @@ std::vector<uint8_t> WritePackIndex(const SPackVersion& version, const std::vect
     std::vector<SFrame> finished;
     finished.reserve(entries.size() + 1);
     SFrame root;
-    root.ids.emplace_back(kIdEntries, out.Position());
+    root.ids.emplace_back(PackIndexId::Entries, out.Position());
     out.U32(static_cast<uint32_t>(entries.size()));
     for (const auto& entry : entries) {
         out.String(entry.name);
         SFrame frame;
         frame.start = out.Position();
-        frame.ids.emplace_back(kIdPath, out.Position());
+        frame.ids.emplace_back(PackIndexId::Path, out.Position());
         out.String(archivePath);
-        frame.ids.emplace_back(kIdOffset, out.Position());
+        frame.ids.emplace_back(PackIndexId::Offset, out.Position());
         out.U32(entry.offset);
-        frame.ids.emplace_back(kIdLength, out.Position());
+        frame.ids.emplace_back(PackIndexId::Length, out.Position());
         out.U32(entry.length);
         finished.push_back(std::move(frame));
     }

@@ -2,8 +2,7 @@
 // The byte layout of pack archive indexes: version traits, the two XOR scramblings and the codec of the index
 // stream. The stream uses the serializer's two layouts: "inline" (versions '1'-'5': the root's id map first,
 // every nested object headed by its end position and id map) and "keyed" (versions '6'-'9': values first, the
-// frame table at the end, its position in the last 4 bytes). Ids used here: the root marks the entry container
-// with id 1; a nested CFileInfo marks its archive path 1, offset 2 and length 3.
+// frame table at the end, its position in the last 4 bytes). The field ids are those of PackIndexId below.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,17 @@
 namespace orvinta {
 
 using TPackKey = std::array<uint8_t, 20>;
+
+// Field ids of the index stream of versions '1'-'9', the one place they are defined. The root object holds one
+// field, the entry container: a 32-bit count, then per entry its name (a string, no id) and its value. From
+// version '2' on that value is a nested CFileInfo object with three fields; version '1' writes the offset and
+// length directly after the name, without ids.
+namespace PackIndexId {
+inline constexpr uint32_t Entries = 1; // root: the entry container
+inline constexpr uint32_t Path = 1;    // CFileInfo: archive path (string; readers replace it by the archive read)
+inline constexpr uint32_t Offset = 2;  // CFileInfo: absolute file offset of the entry's bytes (32-bit)
+inline constexpr uint32_t Length = 3;  // CFileInfo: length of the entry's bytes (32-bit)
+} // namespace PackIndexId
 
 struct SPackVersion {
     bool fixedRecords = false;     // '0': 268-byte records, offsets from the archive start

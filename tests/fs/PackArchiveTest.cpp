@@ -2,6 +2,7 @@
 
 #include "fs/CPackIndex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvinta {
@@ -68,6 +69,109 @@ TEST_F(CPackArchiveTest, EveryVersionRoundTrips) {
             if (!data.empty()) {
                 EXPECT_EQ(raw != data, traits.entriesScrambled);
             }
+        }
+    }
+}
+
+// Little-endian fields appended one by one, for archives laid out by hand.
+struct SHandBytes {
+    std::vector<uint8_t> bytes;
+    uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
+    SHandBytes& U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    SHandBytes& Str(const std::string& text) {
+        U32(static_cast<uint32_t>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    SHandBytes& Raw(const std::vector<uint8_t>& data) {
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return *this;
+    }
+};
+
+// An index of two entries, "a.txt" at offsetA and "bg\\sky.png" at offsetB (lengths 5 and 300). Each CFileInfo
+// names a stale archive path that readers must replace. The inline layout records where each object ends, so there
+// its fields come in another order than our writer's, with a field no reader knows; the keyed layout records no
+// ends and its readers go on after the last field (the length), so there the fields keep their written order.
+std::vector<uint8_t> HandIndexVersion2(uint32_t offsetA, uint32_t offsetB) {
+    SHandBytes index;
+    index.U32(1).U32(PackIndexId::Entries).U32(12); // 0: root id map: the entry container at 12
+    index.U32(2);                                   // 12: entry count
+    index.Str("a.txt");                             // 16: name, 9 bytes
+    // 25: CFileInfo: end, id count and pairs, all positions counted from 29 (the byte after the end field).
+    index.U32(61).U32(4);
+    index.U32(PackIndexId::Offset).U32(40).U32(PackIndexId::Length).U32(36);
+    index.U32(PackIndexId::Path).U32(44).U32(77).U32(57);
+    index.U32(5).U32(offsetA); // 65 (29 + 36): length, 69: offset
+    index.Str("old\\x.pfs");   // 73: path, 13 bytes
+    index.U32(0xBAD);          // 86 (29 + 57): a field this reader does not know; the object ends at 29 + 61
+    EXPECT_EQ(index.Size(), 90u);
+    index.Str("bg\\sky.png"); // 90: name, 14 bytes
+    // 104: CFileInfo in another id order; positions from 108, values from 108 + 28.
+    index.U32(4 + 3 * 8 + 13 + 8).U32(3);
+    index.U32(PackIndexId::Length).U32(28 + 13 + 4).U32(PackIndexId::Path).U32(28).U32(PackIndexId::Offset).U32(41);
+    index.Str("old\\x.pfs").U32(offsetB).U32(300);
+    EXPECT_EQ(index.Size(), 157u);
+    return index.bytes;
+}
+
+std::vector<uint8_t> HandIndexVersion6(uint32_t offsetA, uint32_t offsetB) {
+    SHandBytes index;
+    index.U32(2);                                  // 0: entry count (root id Entries -> 0)
+    index.Str("a.txt");                            // 4: name, 9 bytes
+    index.Str("old\\x.pfs").U32(offsetA).U32(5); // 13: CFileInfo: path, 26: offset, 30: length
+    index.Str("bg\\sky.png");                      // 34: name, 14 bytes
+    index.Str("old\\x.pfs").U32(offsetB).U32(300); // 48: CFileInfo: path, 61: offset, 65: length
+    EXPECT_EQ(index.Size(), 69u);
+    // 69: frame table in the order the objects finished (entries, then the root), then its position. A frame's
+    // ids may come in any order.
+    index.U32(3);
+    index.U32(13).U32(3).U32(PackIndexId::Length).U32(30).U32(PackIndexId::Path).U32(13);
+    index.U32(PackIndexId::Offset).U32(26);
+    index.U32(48).U32(3).U32(PackIndexId::Offset).U32(61).U32(PackIndexId::Path).U32(48);
+    index.U32(PackIndexId::Length).U32(65);
+    index.U32(0).U32(1).U32(PackIndexId::Entries).U32(0);
+    index.U32(69);
+    return index.bytes;
+}
+
+TEST_F(CPackArchiveTest, HandBuiltIndexesOfBothLayoutsRead) {
+    const std::vector<uint8_t> sky = Pattern(300, 4);
+    struct SCase {
+        char version;
+        std::vector<uint8_t> (*index)(uint32_t, uint32_t);
+    } cases[] = {{'2', HandIndexVersion2}, {'6', HandIndexVersion6}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string("version ") + c.version);
+        // "pf", the digit, the index size, the index, then the entries at absolute file offsets.
+        const uint32_t indexSize = static_cast<uint32_t>(c.index(0, 0).size());
+        const uint32_t offsetA = 7 + indexSize + 3; // three bytes of slack before the first entry
+        const uint32_t offsetB = offsetA + 5;
+        SHandBytes file;
+        file.Raw({'p', 'f', static_cast<uint8_t>(c.version)}).U32(indexSize).Raw(c.index(offsetA, offsetB));
+        file.Raw({0xEE, 0xEE, 0xEE}).Raw(Bytes("alpha")).Raw(sky);
+        const std::string path = std::string("hand") + c.version + ".pfs";
+        WriteLoose(path, file.bytes);
+
+        CPackFile reader;
+        auto pack = reader.LoadPack(path);
+        ASSERT_TRUE(pack);
+        EXPECT_FALSE(pack->IsScrambled());
+        std::vector<std::string> names;
+        ASSERT_FALSE(reader.ListEntries(path, names));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "bg\\sky.png"}));
+        const std::pair<const char*, std::vector<uint8_t>> expected[] = {{"a.txt", Bytes("alpha")},
+                                                                         {"bg\\sky.png", sky}};
+        for (const auto& [name, content] : expected) {
+            SCOPED_TRACE(name);
+            ASSERT_FALSE(reader.OpenPackEntry(pack, name));
+            EXPECT_EQ(ReadRest(reader), content);
+            EXPECT_EQ(reader.GetPackPath(), path);
         }
     }
 }

@@ -1,18 +1,17 @@
 #pragma once
 // The input as the engine owns it: the device state the window (or a scripted replay) writes, the sampled input
 // with its override table, and the key configuration that turns codes into roles. It answers the engine's role
-// and key-binding queries and the queries of scenario Lua code.
+// and key-binding queries; CScriptInput answers scenario Lua code over it.
 #include <memory>
 
 #include "engine/IInputQuery.h"
-#include "engine/IScriptInput.h"
 #include "input/CKeyConfig.h"
 #include "input/COrvintaInput.h"
 #include "platform/CInputDevices.h"
 
 namespace orvinta {
 
-class CInputFrontEnd final : public IInputQuery, public IScriptInput {
+class CInputFrontEnd final : public IInputQuery {
 public:
     CInputFrontEnd();
 
@@ -23,22 +22,6 @@ public:
     void ResetState() override { m_keys = std::make_unique<COrvintaKeyConfig>(m_input); }
     bool IsDecide(int code) override { return m_input.IsDecide(code); }
     bool IsPush(int code) override { return m_input.IsPush(code); }
-
-    // ---- scenario Lua code ----
-    bool IsDown(int code) override { return m_input.IsDown(code); }
-    bool IsDownEdge(int code) override { return m_input.IsDownEdge(code); }
-    bool IsUpEdge(int code) override { return m_input.IsUpEdge(code); }
-    SPoint GetMousePoint() override;
-    bool OverrideKey(int key, bool hasStatus, int status) override {
-        const int32_t value = status;
-        return m_input.OverrideKey(key, hasStatus ? &value : nullptr);
-    }
-    // Touch input has its own front end; without one there are no touches.
-    int GetTouchCount() override { return 0; }
-    std::map<int, SPoint> GetTouchPoints() override { return {}; }
-    void SetMaxTouches(int) override {}
-    void SetUseTouchHold(bool) override {}
-    void SetFlickSensitivity(int) override {}
 
     CInputDevices& GetDevices() { return m_devices; }
     COrvintaInput& GetInput() { return m_input; }

@@ -18,17 +18,21 @@ namespace {
 struct SJpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
-    bool truncated;
+    // Every scanline is out: warnings while the rest of the file is read add nothing to the picture.
+    bool pixelsDone;
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<SJpegErrors*>(info->err)->jump, 1);
 }
 
+// Data that end early are padded by libjpeg with zeros after a warning: the file itself ran out ("premature end
+// of JPEG file") or the coded data stopped at a marker ("premature end of data segment"). Either is a failed load,
+// ended at once: the padding would decode an image of any claimed size from a few hundred bytes.
 void OnJpegMessage(j_common_ptr info, int level) {
-    // Data that end early are padded by libjpeg with a warning; a half-grey picture is a failed load here.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<SJpegErrors*>(info->err)->truncated = true;
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER) &&
+        !reinterpret_cast<SJpegErrors*>(info->err)->pixelsDone)
+        OnJpegError(info);
 }
 
 bool FitsSurfaceLimits(JDIMENSION width, JDIMENSION height, int bytesPerPixel) {
@@ -37,11 +41,22 @@ bool FitsSurfaceLimits(JDIMENSION width, JDIMENSION height, int bytesPerPixel) {
            int64_t{width} * height * bytesPerPixel <= CSurface::kMaxBytes;
 }
 
+// Whether `size` bytes can hold the coded data of the image in the header. Some component has the largest
+// sampling factors, so it has one 8x8 block per 8x8 pixels of the image, and Huffman coding spends at least one
+// bit on each block's DC value. An image claiming more blocks than its file has bits cannot be complete, and is
+// refused before its pixels are allocated. (Arithmetic coding has no such floor.)
+bool DataCanFill(const jpeg_decompress_struct& info, size_t size) {
+    if (info.arith_code)
+        return true;
+    const uint64_t blocks = (uint64_t{info.image_width} + 7) / 8 * ((uint64_t{info.image_height} + 7) / 8);
+    return blocks <= uint64_t{size} * 8;
+}
+
 void Prepare(jpeg_decompress_struct& info, SJpegErrors& errors, const uint8_t* data, size_t size) {
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnJpegError;
     errors.manager.emit_message = OnJpegMessage;
-    errors.truncated = false;
+    errors.pixelsDone = false;
     jpeg_create_decompress(&info);
     // Progressive images buffer all coefficients; a forged size must fail instead of allocating gigabytes.
     info.mem->max_memory_to_use = CSurface::kMaxBytes;
@@ -59,7 +74,7 @@ bool DecodeGrey(const uint8_t* data, size_t size, std::vector<uint8_t>& grey, in
     }
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_GRAYSCALE;
-    if (!FitsSurfaceLimits(info.image_width, info.image_height, 4)) {
+    if (!FitsSurfaceLimits(info.image_width, info.image_height, 4) || !DataCanFill(info, size)) {
         jpeg_destroy_decompress(&info);
         return true;
     }
@@ -83,13 +98,10 @@ bool DecodeGrey(const uint8_t* data, size_t size, std::vector<uint8_t>& grey, in
         JSAMPROW row = pixels + size_t(info.output_scanline) * size_t(width);
         jpeg_read_scanlines(&info, &row, 1);
     }
-    const bool failed = errors.truncated;
-    if (failed)
-        jpeg_abort_decompress(&info);
-    else
-        jpeg_finish_decompress(&info);
+    errors.pixelsDone = true;
+    jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return failed;
+    return false;
 }
 
 // Decodes the colour (or grey) image straight into the surface rows; `alpha` (width x height bytes, or nullptr)
@@ -114,6 +126,7 @@ bool DecodeInto(const uint8_t* data, size_t size, ISurface& surface, const uint8
     }
     const int width = static_cast<int>(info.image_width), height = static_cast<int>(info.image_height);
     if (format < 0 || !FitsSurfaceLimits(info.image_width, info.image_height, BytesPerPixelOf(format)) ||
+        !DataCanFill(info, size) ||
         (alpha && (width != alphaWidth || height != alphaHeight)) || surface.Create(width, height, format, 0) ||
         surface.GetWidth() != width || surface.GetHeight() != height) {
         jpeg_destroy_decompress(&info);
@@ -131,13 +144,10 @@ bool DecodeInto(const uint8_t* data, size_t size, ISurface& surface, const uint8
                 row[4 * x + 3] = a[x];
         }
     }
-    const bool failed = errors.truncated;
-    if (failed)
-        jpeg_abort_decompress(&info);
-    else
-        jpeg_finish_decompress(&info);
+    errors.pixelsDone = true;
+    jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return failed;
+    return false;
 }
 
 } // namespace

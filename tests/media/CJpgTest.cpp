@@ -149,5 +149,41 @@ TEST(CJpg, RejectsCmykTruncatedAndHugeImages) {
     EXPECT_TRUE(jpg.DecodeJpeg(surface, nullptr, 0));
 }
 
+// Records the largest pixel block a decoder asks for.
+class CRecordingSurface : public CSurface {
+public:
+    bool Create(int width, int height, int format, int option) override {
+        largest = std::max(largest, int64_t{width} * height * BytesPerPixelOf(format));
+        return CSurface::Create(width, height, format, option);
+    }
+    int64_t largest = 0;
+};
+
+// Damaged files made by inputs/malformed/make_jpegs.py: data cut inside the coded scan (with or without an end
+// marker after the cut) and small images whose frame header claims 16000 x 16000 (1 GB of pixels, under the size
+// limits). djpeg, the oracle, decodes each only with one of libjpeg's premature-end warnings; each must fail here,
+// and no surface may be larger than the file's data could fill (a coded 8 x 8 block takes at least one bit).
+TEST(CJpg, DataEndingEarlyFailsWithoutAllocatingWhatTheFileCannotFill) {
+    CTempFolder folder;
+    for (const char* name : {"cut-in-scan.jpg", "cut-then-end-marker.jpg", "claims-16000-ends-at-marker.jpg",
+                             "progressive-claims-16000.jpg"}) {
+        const std::string path = SourcePath("tests/media/inputs/malformed/") + name;
+        const std::string log = folder / "djpeg.txt";
+        ASSERT_EQ(RunCommand("djpeg -outfile /dev/null '" + path + "' 2>'" + log + "'"), 2 << 8) << name;
+        const std::vector<uint8_t> warning = ReadBytes(log);
+        EXPECT_NE(std::string(warning.begin(), warning.end()).find("remature end of"), std::string::npos) << name;
+
+        CRecordingSurface surface;
+        EXPECT_TRUE(LoadJpegFile(path, surface)) << name;
+        const int64_t fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+        EXPECT_LE(surface.largest, fileBytes * 8 * 64 * 4) << name;
+        CJpg jpg;
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        CRecordingSurface alpha;
+        EXPECT_TRUE(jpg.DecodeJpeg(alpha, bytes.data(), bytes.size(), bytes.data(), bytes.size())) << name;
+        EXPECT_LE(alpha.largest, fileBytes * 8 * 64 * 4) << name;
+    }
+}
+
 } // namespace
 } // namespace orvinta

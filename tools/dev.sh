@@ -23,6 +23,7 @@ RUN_PACKAGES=( # what a game needs at run time beyond the libraries
 TEST_PACKAGES=( # the test suite, benchmarks, fuzz targets and the outside oracles the tests compare against
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-png python3-psd-tools libjpeg-turbo-progs netpbm imagemagick golang-1.19-src
+  sox vorbis-tools
   xvfb x11-apps xauth libc-bin
 )
 

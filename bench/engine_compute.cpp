@@ -103,7 +103,10 @@ void BM_LoadStore(benchmark::State& state) {
     const orvinta::CMemory data = out.GetData();
     for (auto _ : state) {
         CSerializer in;
-        in.Open(data);
+        if (in.Open(data)) {
+            state.SkipWithError("the stored variables do not open");
+            break;
+        }
         COrvintaVariables loaded;
         in.ReadObject(30, loaded);
         benchmark::DoNotOptimize(loaded.GetMap().size());

@@ -59,9 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSerializer in;
     const uint8_t mode = data[0] % 3;
     in.SetPlain(mode == 2);
-    in.Open(orvinta::CMemory::Copy(data + 1, size - 1), mode == 1 ? CSerializer::Inline : CSerializer::Keyed);
+    const bool unreadable =
+        in.Open(orvinta::CMemory::Copy(data + 1, size - 1), mode == 1 ? CSerializer::Inline : CSerializer::Keyed);
     CNode root;
-    in.ReadObject(9, root);
+    // A stream that does not open reads every field as absent.
+    if (!in.ReadObject(9, root) && unreadable)
+        __builtin_trap();
     root.Deserialize(in);
     return 0;
 }

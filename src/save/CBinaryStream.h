@@ -23,7 +23,7 @@ public:
 
     // Copies n bytes at the read position and advances, only when all n bytes are there. Returns n, or 0 when the
     // data is too short (then nothing was copied and the position is unchanged).
-    size_t Read(void* buffer, size_t n);
+    [[nodiscard]] size_t Read(void* buffer, size_t n);
 
     // Joins the attached block and every written chunk into one block, attaches it for reading (the read position
     // is kept) and returns it.

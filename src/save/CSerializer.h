@@ -87,7 +87,7 @@ public:
 
     // Attaches block for reading in the given layout (ignored in plain mode). Returns true when the block is not a
     // valid stream of that layout; the serializer then reads every field as absent.
-    bool Open(CMemory block, ELayout layout = Keyed);
+    [[nodiscard]] bool Open(CMemory block, ELayout layout = Keyed);
 
     // Returns true when id is not 0 and the current frame has no such id (the caller leaves the field untouched),
     // or when beginObject and no object can be entered there. Otherwise moves to the field and, when beginObject,

@@ -504,7 +504,7 @@ TEST(CSerializer, PlainListWithForgedCountStopsAtTheEnd) {
                 Put(bytes, 0);
             }
         }
-        in.Open(Block(bytes), inlineLayout ? CSerializer::Inline : CSerializer::Keyed);
+        EXPECT_FALSE(in.Open(Block(bytes), inlineLayout ? CSerializer::Inline : CSerializer::Keyed));
         size_t elements = 0;
         in.ReadObjects(inlineLayout ? 1 : 0, [&](CSerializer&) { ++elements; });
         EXPECT_LE(elements, 4u);

@@ -13,7 +13,7 @@ BUILD_PACKAGES=( # compiler, build tools and the libraries' development files
   build-essential cmake ninja-build pkg-config git ccache
   libsdl2-dev libgl-dev libegl-dev libfreetype-dev libfontconfig-dev
   libssl-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev libtheora-dev
-  liblua5.1-0-dev
+  liblua5.1-0-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 RUN_PACKAGES=( # what a game needs at run time beyond the libraries
   fonts-dejavu-core lua-socket xdg-utils
@@ -23,7 +23,7 @@ RUN_PACKAGES=( # what a game needs at run time beyond the libraries
 TEST_PACKAGES=( # the test suite, benchmarks, fuzz targets and the outside oracles the tests compare against
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-png python3-psd-tools libjpeg-turbo-progs netpbm imagemagick golang-1.19-src
-  sox vorbis-tools
+  sox vorbis-tools ffmpeg
   xvfb x11-apps xauth libc-bin
 )
 

@@ -44,6 +44,8 @@ public:
         void ShowMessage(const std::string& title, const std::string& text) override;
         void ToggleFullScreen() override { m_fullScreen = !m_fullScreen; }
         void ToggleMinimize() override { m_minimized = !m_minimized; }
+        bool IsFullScreen() const override { return m_fullScreen; }
+        bool IsMinimized() const override { return m_minimized; }
         bool OpenUrl(const std::string&) override { return true; }
         std::string m_caption;
         bool m_fullScreen = false;

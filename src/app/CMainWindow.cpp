@@ -8,6 +8,7 @@
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
+#include "platform/DesktopLaunch.h"
 
 namespace orvinta {
 
@@ -48,7 +49,9 @@ public:
         else
             m_window.Minimize();
     }
-    bool OpenUrl(const std::string&) override { return true; }
+    bool IsFullScreen() const override { return m_window.IsFullScreen(); }
+    bool IsMinimized() const override { return m_window.IsMinimized(); }
+    bool OpenUrl(const std::string& url) override { return OpenWithDesktop(GameTextToUtf8(url, m_state.m_textMode)); }
 
 private:
     CSdlWindow& m_window;
@@ -75,16 +78,28 @@ CMainWindow::~CMainWindow() {
 
 EMainWindowResult CMainWindow::Create() {
     CDynamicVariables& config = CDynamicVariables::Instance();
-    m_width = config.GetInt("ini.Width") > 0 ? config.GetInt("ini.Width") : 800;
-    m_height = config.GetInt("ini.Height") > 0 ? config.GetInt("ini.Height") : 600;
+    // A width or height of 0 asks for the size the window gets: it covers the desktop, and the game screen is its
+    // client area (stored back, so that everything reading the setting sees the real size).
+    m_width = config.GetInt("ini.Width");
+    m_height = config.GetInt("ini.Height");
+    const bool coverDesktop = m_width == 0 || m_height == 0;
     m_screenSaver = config.GetBool("ini.ScreenSaver");
-    const std::string error = m_window.Create("", m_width, m_height, true);
+    SWindowStyle style;
+    style.frameless = config.GetBool("ini.Frameless");
+    style.resizable = config.GetBool("ini.Resizable");
+    const std::string error = m_window.Create("", coverDesktop ? 0 : m_width, coverDesktop ? 0 : m_height, style);
     if (!error.empty()) {
         if (m_state.m_messageBox)
             m_state.m_messageBox(error, "", EMessageBoxIcon::Error);
         return EMainWindowResult::WindowFailed;
     }
     m_window.SetFixedAspect(config.GetBool("ini.FixedAspectRatio"));
+    if (coverDesktop) {
+        m_width = m_window.GetClientWidth();
+        m_height = m_window.GetClientHeight();
+        config.SetValue("ini.Width", int32_t{m_width});
+        config.SetValue("ini.Height", int32_t{m_height});
+    }
     // The software renderer composites at the requested size or larger; a smaller client area is refused.
     if (m_window.GetClientWidth() < m_width || m_window.GetClientHeight() < m_height) {
         if (m_state.m_messageBox)
@@ -112,7 +127,7 @@ void CMainWindow::Run() {
         }
         m_fps.Tick();
         Update();
-        if (!m_destroyed && !m_fps.GetSkipDraw())
+        if (!m_destroyed && !m_fps.GetSkipDraw() && m_drawable)
             Draw();
         else if (!m_destroyed)
             m_scene->Frame(false);
@@ -150,8 +165,11 @@ void CMainWindow::Maximize() {
 }
 
 void CMainWindow::Resized() {
-    if (m_scene && !m_window.IsMinimized())
-        (void)m_scene->Resize();
+    if (!m_scene || m_window.IsMinimized())
+        return;
+    // Without a client area (some window managers report one for a moment) frames are updated but not drawn until
+    // the next size change gives the back buffer a size again.
+    m_drawable = !m_scene->Resize();
 }
 
 void CMainWindow::OnEvent(const TWindowEvent& event) {

@@ -29,7 +29,7 @@ public:
     CMainWindow& operator=(const CMainWindow&) = delete;
 
     // Creates the window, the engine and the scene and loads the boot scenario.
-    EMainWindowResult Create();
+    [[nodiscard]] EMainWindowResult Create();
     // The event and frame loop; returns when the window is destroyed.
     void Run();
     // One engine frame.
@@ -86,6 +86,7 @@ private:
     int m_firstMouseX = 0;
     int m_firstMouseY = 0;
     bool m_destroyed = false;
+    bool m_drawable = true; // the back buffer has a size
 };
 
 // Boot's "run the game" step with a window.

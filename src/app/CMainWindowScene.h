@@ -33,7 +33,7 @@ public:
     CMainWindowScene& operator=(const CMainWindowScene&) = delete;
 
     // Sizes the back buffer to the window and fits the game area. True on failure (no client area).
-    bool Resize();
+    [[nodiscard]] bool Resize();
     // The update pass, then the draw pass and the present when draw is true and something on screen changed.
     // Returns whether it drew.
     bool Frame(bool draw);

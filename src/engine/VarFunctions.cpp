@@ -265,6 +265,15 @@ void FnScreenHeight(COrvinta& engine, const CScriptBlock&, const std::string& na
     Vars(engine).SetInt(name, ConfigInt("ini.Height", 600));
 }
 
+// The window's own state: 1 while it covers the screen or is minimised.
+void FnFullScreen(COrvinta& engine, const CScriptBlock&, const std::string& name) {
+    Vars(engine).SetInt(name, engine.GetWindow().IsFullScreen() ? 1 : 0);
+}
+
+void FnMinimize(COrvinta& engine, const CScriptBlock&, const std::string& name) {
+    Vars(engine).SetInt(name, engine.GetWindow().IsMinimized() ? 1 : 0);
+}
+
 std::string ConfigString(const char* key) {
     CDynamicVariables& config = CDynamicVariables::Instance();
     return config.Has(key) ? config.GetString(key) : std::string();
@@ -333,8 +342,6 @@ void FnPending(COrvinta& engine, const CScriptBlock& block, const std::string&) 
 }
 
 const char* const s_pendingNames[] = {
-    "fullscreen",
-    "minimize",
     "get_message_layer_width",
     "get_message_layer_height",
     "get_message_layer_line_width",
@@ -371,6 +378,8 @@ const std::unordered_map<std::string_view, TFunction>& Table() {
             {"os", &FnOs},
             {"screen_width", &FnScreenWidth},
             {"screen_height", &FnScreenHeight},
+            {"fullscreen", &FnFullScreen},
+            {"minimize", &FnMinimize},
             {"file_exists", &FnFileExists},
             {"file_exist", &FnFileExists},
             {"file_update_time", &FnFileUpdateTime},

@@ -25,9 +25,9 @@ CSdlWindow::~CSdlWindow() {
     Destroy();
 }
 
-std::string CSdlWindow::Create(const std::string& titleUtf8, int width, int height, bool resizable) {
+std::string CSdlWindow::Create(const std::string& titleUtf8, int width, int height, SWindowStyle style) {
     Destroy();
-    if (width <= 0 || height <= 0)
+    if (width < 0 || height < 0)
         return "invalid window size";
     if (!m_sdlStarted) {
 #ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
@@ -38,10 +38,17 @@ std::string CSdlWindow::Create(const std::string& titleUtf8, int width, int heig
             return SDL_GetError();
         m_sdlStarted = true;
     }
-    m_aspect = static_cast<float>(width) / static_cast<float>(height);
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-        (width > usable.w || height > usable.h)) {
+    const bool haveUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    const bool coverDesktop = width == 0 || height == 0;
+    if (coverDesktop) {
+        if (!haveUsable)
+            return "the desktop size is unknown";
+        width = usable.w;
+        height = usable.h;
+    }
+    m_aspect = static_cast<float>(width) / static_cast<float>(height);
+    if (haveUsable && !coverDesktop && (width > usable.w || height > usable.h)) {
         // The largest client area of the same aspect ratio that fits the desktop.
         if (static_cast<float>(usable.w) / static_cast<float>(usable.h) > m_aspect) {
             height = usable.h;
@@ -51,11 +58,24 @@ std::string CSdlWindow::Create(const std::string& titleUtf8, int width, int heig
             height = static_cast<int>(std::floor(width / m_aspect + 0.5f));
         }
     }
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
-    m_window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                flags);
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (style.frameless)
+        flags |= SDL_WINDOW_BORDERLESS;
+    else if (style.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    const int x = coverDesktop ? usable.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = coverDesktop ? usable.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    m_window = SDL_CreateWindow(titleUtf8.c_str(), x, y, width, height, flags);
     if (!m_window)
         return SDL_GetError();
+    // Covering the desktop means the frame covers it: the client area is what the frame leaves.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (coverDesktop && SDL_GetWindowBordersSize(Win(m_window), &top, &left, &bottom, &right) == 0 &&
+        left + right < width && top + bottom < height && (top | left | bottom | right) != 0) {
+        SDL_SetWindowSize(Win(m_window), width - left - right, height - top - bottom);
+        SDL_SetWindowPosition(Win(m_window), usable.x + left, usable.y + top);
+        m_aspect = static_cast<float>(width - left - right) / static_cast<float>(height - top - bottom);
+    }
     m_renderer = SDL_CreateRenderer(Win(m_window), -1, 0);
     if (!m_renderer)
         m_renderer = SDL_CreateRenderer(Win(m_window), -1, SDL_RENDERER_SOFTWARE);
@@ -164,6 +184,25 @@ void CSdlWindow::ToggleFullScreen() {
 void CSdlWindow::Minimize() {
     if (m_window)
         SDL_MinimizeWindow(Win(m_window));
+}
+
+SWindowStyle CSdlWindow::GetStyle() const {
+    SWindowStyle style;
+    if (m_window) {
+        const Uint32 flags = SDL_GetWindowFlags(Win(m_window));
+        style.frameless = (flags & SDL_WINDOW_BORDERLESS) != 0;
+        style.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+    }
+    return style;
+}
+
+void CSdlWindow::ShowCursor(bool shown) {
+    if (m_sdlStarted)
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool CSdlWindow::IsCursorShown() const {
+    return !m_sdlStarted || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
 }
 
 void CSdlWindow::KeepAspect() {

@@ -31,6 +31,13 @@ struct TWindowEvent {
     int delta = 0;
 };
 
+// How the window is framed: frameless is a borderless window (never resizable); otherwise a captioned window, with
+// a sizing border and maximise button when resizable.
+struct SWindowStyle {
+    bool frameless = false;
+    bool resizable = false;
+};
+
 class CSdlWindow {
 public:
     CSdlWindow() = default;
@@ -39,9 +46,10 @@ public:
     CSdlWindow& operator=(const CSdlWindow&) = delete;
 
     // Creates a window with a client area of width x height (screen units), centred, titled with UTF-8 text.
-    // When the desktop is too small the largest client area of the same aspect ratio that fits is used.
-    // Returns an error text; empty on success.
-    std::string Create(const std::string& titleUtf8, int width, int height, bool resizable);
+    // When the desktop is too small the largest client area of the same aspect ratio that fits is used. A width or
+    // height of 0 makes the window cover the desktop's usable area; the client size then follows from it. Returns
+    // an error text; empty on success.
+    [[nodiscard]] std::string Create(const std::string& titleUtf8, int width, int height, SWindowStyle style);
     void Destroy();
 
     // Drawable size in pixels (0 x 0 while minimised).
@@ -59,14 +67,19 @@ public:
     void ToggleFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }
     void Minimize();
+    // The style the window has now, as the window system reports it.
+    SWindowStyle GetStyle() const;
+    // Shows or hides the system mouse cursor over the window.
+    void ShowCursor(bool shown);
+    bool IsCursorShown() const;
     // With a fixed aspect ratio a resize is corrected so that the client area keeps width:height of the request.
     void SetFixedAspect(bool on) { m_fixedAspect = on; }
     // Takes the next event without waiting; false when none is queued.
-    bool PollEvent(TWindowEvent& event);
+    [[nodiscard]] bool PollEvent(TWindowEvent& event);
     // Waits up to timeoutMs for an event (0 = do not wait).
-    bool WaitEvent(TWindowEvent& event, int timeoutMs);
+    [[nodiscard]] bool WaitEvent(TWindowEvent& event, int timeoutMs);
     // Reads the presented frame back (BGRX, drawable size); false when unsupported.
-    bool ReadPixels(uint8_t* out, int pitch) const;
+    [[nodiscard]] bool ReadPixels(uint8_t* out, int pitch) const;
 
 private:
     bool Translate(const void* sdlEvent, TWindowEvent& event);

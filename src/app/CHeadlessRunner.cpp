@@ -8,6 +8,7 @@
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 #include "engine/EngineText.h"
+#include "sound/CSoundChannels.h"
 #include "platform/IClock.h"
 
 namespace orvinta {
@@ -61,6 +62,7 @@ CHeadlessRunner::CHeadlessRunner(COptions options) : m_options(std::move(options
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_window;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
+    InstallHeadlessSound(*m_engine); // mixed in lockstep with the clock; SDL_AUDIODRIVER=disk keeps the output
     CDynamicVariables& config = CDynamicVariables::Instance();
     const int width = config.GetInt("ini.Width") > 0 ? config.GetInt("ini.Width") : 800;
     const int height = config.GetInt("ini.Height") > 0 ? config.GetInt("ini.Height") : 600;

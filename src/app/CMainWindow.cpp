@@ -8,6 +8,7 @@
 #include "app/CMainWindowScene.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
+#include "sound/CSoundChannels.h"
 #include "platform/DesktopLaunch.h"
 
 namespace orvinta {
@@ -111,6 +112,7 @@ EMainWindowResult CMainWindow::Create() {
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_host;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
+    InstallDeviceSound(*m_engine);
     m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_renderWindow, m_width, m_height,
                                                  config.GetBool("ini.SideCut"));
     if (m_scene->Resize())

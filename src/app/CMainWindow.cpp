@@ -69,7 +69,8 @@ void CMainWindow::CTimer::SleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-CMainWindow::CMainWindow(const CBootState& state) : m_state(state) {}
+CMainWindow::CMainWindow(const CBootState& state, IFpsTimer* timer)
+    : m_state(state), m_fps(timer ? *timer : m_timer) {}
 
 CMainWindow::~CMainWindow() {
     m_scene.reset();

@@ -23,7 +23,8 @@ public:
     // The software renderer's message when the desktop cannot hold the requested client area.
     static const char* const s_desktopTooSmall;
 
-    explicit CMainWindow(const CBootState& state);
+    // The limiter reads the time from `timer` when one is given (tests), else from the monotonic clock.
+    explicit CMainWindow(const CBootState& state, IFpsTimer* timer = nullptr);
     ~CMainWindow();
     CMainWindow(const CMainWindow&) = delete;
     CMainWindow& operator=(const CMainWindow&) = delete;
@@ -72,7 +73,7 @@ private:
     CBootState m_state;
     CSdlWindow m_window;
     CTimer m_timer;
-    CFps m_fps{m_timer};
+    CFps m_fps;
     std::unique_ptr<CRenderWindow> m_renderWindow;
     std::shared_ptr<CHost> m_host;
     std::unique_ptr<COrvinta> m_engine;

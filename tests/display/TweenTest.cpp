@@ -203,6 +203,34 @@ TEST(CTweenQueue, FinishAndStopReachEveryQueuedTweenInOrder) {
     EXPECT_TRUE(queue.IsEmpty());
 }
 
+// A completion of the running tween that ends its own group (an event handler or Lua stopping the tweenset it
+// belongs to): the rest of the group is stopped or finished, the queue reports itself done, and nothing touches the
+// tween whose completion is still running.
+TEST(CTweenQueue, ACompletionMayStopOrFinishItsOwnQueue) {
+    for (bool finish : {false, true}) {
+        TProbe second, third;
+        CTweenQueue queue;
+        int firstCompletions = 0;
+        queue.Append(std::make_unique<TTween<float>>(Linear(0, 1, 100), [](float) {}, [&] {
+            ++firstCompletions;
+            if (finish)
+                queue.Finish();
+            else
+                queue.Stop();
+        }));
+        queue.Append(second.Make(Linear(10, 20, 100)));
+        queue.Append(third.Make(Linear(30, 40, 100)));
+        EXPECT_FALSE(queue.Step(1)) << finish;
+        EXPECT_TRUE(queue.Step(101)) << finish;
+        EXPECT_EQ(firstCompletions, 1) << finish;
+        EXPECT_TRUE(queue.IsEmpty()) << finish;
+        EXPECT_EQ(second.completions, finish ? 1 : 0) << finish;
+        EXPECT_EQ(third.completions, finish ? 1 : 0) << finish;
+        EXPECT_EQ(third.Last(), finish ? 40.0f : -999.0f) << finish;
+        EXPECT_TRUE(queue.Step(201)) << finish;
+    }
+}
+
 TEST(CTweenRegistry, StepAllDestroysFinishedAndDefersRegistrationsFromCompletions) {
     CTweenRegistry registry;
     TProbe a, late;

@@ -11,9 +11,14 @@ void CTweenQueue::Append(std::unique_ptr<ITween> tween) {
 
 bool CTweenQueue::Step(uint32_t now) {
     while (!m_tweens.empty()) {
-        if (!m_tweens.front()->Step(now))
-            return false;
+        // The front tween is held here while it steps: its completion may stop or finish this very queue (a
+        // handler ending its own group), which empties the deque and would destroy the running tween.
+        std::unique_ptr<ITween> front = std::move(m_tweens.front());
         m_tweens.pop_front();
+        if (!front->Step(now)) {
+            m_tweens.push_front(std::move(front));
+            return false;
+        }
     }
     return true;
 }

@@ -23,6 +23,20 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// fontconfig's configuration lives until FcFini; releasing it when the program ends keeps leak checks quiet. Every
+// pattern this file makes is destroyed before it returns, so nothing refers to the configuration by then.
+bool StartFontconfig() {
+    struct SRelease {
+        bool started = FcInit() == FcTrue;
+        ~SRelease() {
+            if (started)
+                FcFini();
+        }
+    };
+    static SRelease release;
+    return release.started;
+}
+
 bool FileReadable(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
@@ -107,8 +121,7 @@ CFontAliasTable CFontAliasTable::LoadDefault(const TEnvironment& env) {
 }
 
 CSystemFontCatalog::CSystemFontCatalog(CFontAliasTable aliases) : m_aliases(std::move(aliases)) {
-    // fontconfig keeps a process-wide configuration; FcInit is idempotent and thread-safe.
-    if (!FcInit())
+    if (!StartFontconfig())
         return;
     FcPattern* pattern = FcPatternBuild(nullptr, FC_SCALABLE, FcTypeBool, FcTrue, nullptr);
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_LANG, FC_SPACING, nullptr);
@@ -169,6 +182,8 @@ std::optional<std::string> CSystemFontCatalog::Resolve(std::string_view faceUtf8
 }
 
 std::optional<SSystemFontFile> CSystemFontCatalog::FindFile(const std::string& family, bool bold, bool italic) const {
+    if (!StartFontconfig())
+        return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
         return std::nullopt;
@@ -195,12 +210,19 @@ std::optional<SSystemFontFile> CSystemFontCatalog::FindFile(const std::string& f
         out.family = family;
         out.path = reinterpret_cast<const char*>(file);
         FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+        // A family without a bold or italic face comes back flagged for synthesis (embolden, a shear matrix) or,
+        // without such rules in the configuration, with its own regular weight and slant.
         int weight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;
+        FcBool embolden = FcFalse;
+        FcMatrix* matrix = nullptr;
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        out.emboldenNeeded = bold && weight < FC_WEIGHT_DEMIBOLD;
-        out.slantNeeded = italic && slant == FC_SLANT_ROMAN;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+        const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+                             matrix->xy != 0;
+        out.emboldenNeeded = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
+        out.slantNeeded = italic && (sheared || slant == FC_SLANT_ROMAN);
         found = std::move(out);
     }
     FcPatternDestroy(match);

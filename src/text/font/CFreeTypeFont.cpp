@@ -102,6 +102,11 @@ bool CFreeTypeFont::Select(const std::string& face, int, int size, bool bold, bo
     return false;
 }
 
+bool CFreeTypeFont::HasChar(uint16_t code) const {
+    const uint32_t unicode = CodeToUnicode(m_encoding, code);
+    return m_font && unicode != 0 && FT_Get_Char_Index(m_font->GetFace(), unicode) != 0;
+}
+
 bool CFreeTypeFont::GetGlyph(uint16_t code, SGlyph& glyph) {
     if (!m_font)
         return true;

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] bool GetGlyph(uint16_t code, SGlyph& glyph) override;
 
     int GetAscent() const { return m_ascent; }
+    // Whether the selected face maps the code to a glyph of its own (not the missing-glyph box).
+    bool HasChar(uint16_t code) const;
 
     // Forgets every shared opened file (the process-wide map from face name to file); layers keep theirs.
     static void ClearSharedFonts();

@@ -51,22 +51,15 @@ private:
 };
 
 bool ReadWholeFile(const std::string& path, ETextMode mode, std::vector<uint8_t>& bytes, int64_t limit) {
-    std::FILE* file = OpenHostFile(path, mode, "rb");
-    if (!file)
+    CFile file;
+    file.SetEncoding(mode);
+    if (file.Open(path))
         return false;
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (static_cast<int64_t>(bytes.size() + n) > limit) {
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    std::fclose(file);
-    return ok;
+    const int64_t size = file.Size();
+    if (size < 0 || size > limit)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    return file.Read(bytes.data(), bytes.size()) == bytes.size();
 }
 
 uint32_t ReadBe32(const uint8_t* p) {
@@ -196,7 +189,7 @@ bool CGlyphCache::Load(const std::string& folder, ETextMode mode, std::string& e
     std::vector<uint8_t> bytes;
     for (size_t n = 0;; ++n) {
         const std::string name = folder + std::to_string(n) + ".png";
-        if (!ReadWholeFile(name, mode, bytes, int64_t{kMaxLoadedPage} * kMaxLoadedPage * 8))
+        if (!ReadWholeFile(name, mode, bytes, int64_t{64} << 20))
             break;
         // Look at the header's size before decoding, so a forged page cannot make a huge surface.
         static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

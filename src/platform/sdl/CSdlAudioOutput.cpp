@@ -28,9 +28,9 @@ public:
         want.freq = 44100;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        // About 23 ms at 44.1 kHz: short enough that a sound starts within a frame or two, long enough for the
-        // device thread not to run dry on a busy machine.
-        want.samples = 1024;
+        // About 12 ms at 44.1 kHz: a sound started by a tag reaches the speakers within two blocks (the one being
+        // played and the one the callback fills), well under 50 ms, and the device thread still has slack.
+        want.samples = 512;
         want.callback = &CSdlAudioOutput::Callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -75,7 +75,7 @@ private:
     bool m_initialised = false;
     SDL_AudioDeviceID m_device = 0;
     int m_rate = 44100;
-    int m_blockFrames = 1024;
+    int m_blockFrames = 512;
     TRender m_render;
 };
 

@@ -5,6 +5,8 @@
 #include "display/tags/EditTags.h"
 #include "display/tags/TransTags.h"
 #include "display/tags/TweenTags.h"
+#include "display/tags/VideoTags.h"
+#include "app/CEngineScene.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "media/CPng.h"
@@ -13,7 +15,7 @@ namespace orvinta {
 
 CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int gameWidth, int gameHeight,
                                    bool sideCut)
-    : m_window(window), m_gameWidth(gameWidth), m_gameHeight(gameHeight), m_sideCut(sideCut) {
+    : m_engine(engine), m_window(window), m_gameWidth(gameWidth), m_gameHeight(gameHeight), m_sideCut(sideCut) {
     m_renderer = std::make_shared<CSoftwareRenderer>();
     m_pointer = std::make_shared<CPointerState>();
     CScene::InstallLayerFactory(*m_renderer, m_pointer);
@@ -32,10 +34,16 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     RegisterTweenTags(engine.GetTagTable(), *m_tweenTags);
     m_transTags = std::make_unique<CTransTags>(engine, *m_tags, tweens, gameWidth, gameHeight);
     RegisterTransTags(engine.GetTagTable(), *m_transTags);
+    m_videoTags = std::make_unique<CVideoTags>(*m_tags, gameWidth, gameHeight);
+    RegisterVideoTags(engine.GetTagTable(), *m_videoTags);
+    engine.GetSubsystems().m_scene = std::make_shared<CEngineScene>(*m_videoTags);
     m_sidePicture.Load(CDynamicVariables::Instance().GetString("ini.SidePicture"));
 }
 
-CMainWindowScene::~CMainWindowScene() = default;
+CMainWindowScene::~CMainWindowScene() {
+    // The engine may outlive the scene: it must not ask the video tags any more.
+    m_engine.GetSubsystems().m_scene = std::make_shared<CNullScene>();
+}
 
 bool CMainWindowScene::Resize() {
     if (m_renderer->Initialize(&m_window))

@@ -21,6 +21,7 @@ namespace orvinta {
 class COrvinta;
 class CTransTags;
 class CTweenTags;
+class CVideoTags;
 
 class CMainWindowScene {
 public:
@@ -44,6 +45,7 @@ public:
     CSoftwareRenderer& GetRenderer() { return *m_renderer; }
     CLayerTags& GetLayerTags() { return *m_tags; }
     CTweenTags& GetTweenTags() { return *m_tweenTags; }
+    CVideoTags& GetVideoTags() { return *m_videoTags; }
     // Image files of the layers (cache limit ini.SurfaceCacheSize).
     CSurfaceManager& GetSurfaceManager() { return *m_surfaces; }
     const TScreenFit& GetFit() const { return m_fit; }
@@ -55,6 +57,7 @@ public:
     static std::vector<TShot> ParseShots(const std::string& text, std::string& error);
 
 private:
+    COrvinta& m_engine;
     IRenderWindow& m_window;
     int m_gameWidth;
     int m_gameHeight;
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<CLayerTags> m_tags;
     std::unique_ptr<CTweenTags> m_tweenTags; // steps the tween registry once per frame
     std::unique_ptr<CTransTags> m_transTags; // the screen transition
+    std::unique_ptr<CVideoTags> m_videoTags; // layer videos and the full-window movie
     std::shared_ptr<CSurfaceManager> m_surfaces;
     CSidePicture m_sidePicture; // ini.SidePicture in the letterbox bars
 };

@@ -19,6 +19,11 @@ public:
     virtual void FinishInTweens() = 0;
     // True when the named video layer has finished or does not exist.
     virtual bool IsVideoFinished(const char* layer) const = 0;
+    // The full-window movie of the `video` tag (the VideoWait status lasts while it plays).
+    virtual bool IsMoviePlaying() const { return false; }
+    // A click or skipping (decide) or a right click (cancel) during the movie; true when the movie's skip setting
+    // let it end the movie.
+    virtual bool SkipMovie(bool /*decide*/, bool /*cancel*/) { return false; }
 };
 
 class CNullScene final : public IScene {

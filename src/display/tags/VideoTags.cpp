@@ -1,0 +1,263 @@
+// The `video` tag: layer videos (`.mja`, Ogg Theora) in the tree and the full-window movie.
+#include "display/tags/VideoTags.h"
+
+#include <algorithm>
+
+#include "display/DisplayMessages.h"
+#include "display/tags/LayerTags.h"
+#include "display/tree/CScene.h"
+#include "encoding/TextMode.h"
+#include "engine/COrvinta.h"
+#include "engine/CTagTable.h"
+#include "engine/TagParams.h"
+#include "fs/COrvintaPackFile.h"
+#include "media/video/CMja.h"
+#include "media/video/CTheora.h"
+#include "media/video/CVideo.h"
+#include "render/IGraphicsRenderer.h"
+
+namespace orvinta {
+
+namespace {
+
+// A game-data file (loose or in a pack), or null.
+std::shared_ptr<CFile> OpenGameFile(const std::string& name) {
+    if (name.empty())
+        return nullptr;
+    auto file = std::make_shared<COrvintaPackFile>();
+    file->SetEncoding(GetTextMode());
+    if (file->Open(name))
+        return nullptr;
+    return file;
+}
+
+// A layer video as its layer sees it: each draw brings the surface to the frame due on the engine clock.
+class CLayerVideoPlayer final : public ILayerVideo {
+public:
+    CLayerVideoPlayer(std::unique_ptr<IVideoLayer> video, COrvinta& engine)
+        : m_video(std::move(video)), m_engine(engine) {}
+    void RenderFrame() override { m_video->UpdateFrame(m_engine.GetNow()); }
+    bool IsPlaying() const override { return m_video->IsPlaying(); }
+
+private:
+    std::unique_ptr<IVideoLayer> m_video;
+    COrvinta& m_engine;
+};
+
+// The full-window movie's layer: the movie is stepped by the engine's frame, the layer only counts as changed
+// while it plays.
+class CMovieFrames final : public ILayerVideo {
+public:
+    explicit CMovieFrames(const CVideo& movie) : m_movie(movie) {}
+    void RenderFrame() override {}
+    bool IsPlaying() const override { return m_movie.IsPlaying(); }
+
+private:
+    const CVideo& m_movie;
+};
+
+} // namespace
+
+CVideoTags::CVideoTags(CLayerTags& layers, int gameWidth, int gameHeight)
+    : m_layers(layers), m_gameWidth(gameWidth), m_gameHeight(gameHeight) {}
+
+CVideoTags::~CVideoTags() {
+    EndMovie();
+}
+
+void CVideoTags::Announce(const std::string& id) {
+    // Finishing happens inside a draw or a frame step: the event runs from the engine's posted callbacks.
+    m_layers.GetEngine().Post([this, id, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired() && m_finishSink)
+            m_finishSink(id);
+    });
+}
+
+void CVideoTags::SetMovieVolume(int volume) {
+    m_movieVolume = std::clamp(volume, 0, 1000);
+    if (m_movie)
+        m_movie->SetVolume(m_movieVolume);
+}
+
+bool CVideoTags::IsVideoFinished(const std::string& id) const {
+    const auto it = m_videos.find(id);
+    if (it == m_videos.end())
+        return true;
+    const std::shared_ptr<ILayerVideo> video = it->second.lock();
+    if (!video || !video->IsPlaying())
+        return true;
+    // The layer must still be the one showing this video (not deleted or replaced).
+    std::shared_ptr<ILayer> layer = m_layers.GetRoot()->Find(id);
+    auto* own = dynamic_cast<COrvintaLayer*>(layer.get());
+    return !own || own->GetVideo() != video;
+}
+
+bool CVideoTags::IsMoviePlaying() const {
+    return m_movie && m_movie->IsPlaying();
+}
+
+void CVideoTags::Update(uint32_t now) {
+    // Forget videos whose layer is gone.
+    for (auto it = m_videos.begin(); it != m_videos.end();) {
+        if (it->second.expired())
+            it = m_videos.erase(it);
+        else
+            ++it;
+    }
+    if (m_movie) {
+        m_movie->UpdateFrame(now);
+        if (m_movieEnded)
+            EndMovie();
+    }
+}
+
+void CVideoTags::EndMovie() {
+    if (m_movieLayer) {
+        if (CScene* scene = m_layers.GetScene())
+            scene->RemoveObject(CScene::kTopLevel, m_movieLayer.get());
+        m_movieLayer.reset();
+    }
+    m_movie.reset();
+    m_movieEnded = false;
+}
+
+bool CVideoTags::SkipMovie(bool decide, bool cancel) {
+    if (!IsMoviePlaying())
+        return false;
+    // skip 1: a click (or skipping) ends the movie; 2: a right click does.
+    if (!((m_movieSkip == 1 && decide) || (m_movieSkip == 2 && cancel)))
+        return false;
+    m_movie->Stop();
+    EndMovie();
+    return true;
+}
+
+void CVideoTags::StartLayerVideo(const CScriptBlock& block, bool raw) {
+    COrvinta& engine = m_layers.GetEngine();
+    const std::string& id = block.GetParameter("id");
+    const std::string& name = block.GetParameter("file");
+    std::shared_ptr<CFile> file = OpenGameFile(name);
+    if (!file)
+        file = OpenGameFile(name + ".mja");
+    if (!file)
+        file = OpenGameFile(name + ".ogv");
+    if (!file) {
+        engine.LogBlock(1, block, kMsgVideoNotFound);
+        return;
+    }
+    const bool loop = block.HasParameter("loop") && block.GetParameter("loop") != "0";
+    std::shared_ptr<IGraphicsRenderer> renderer = m_layers.GetRenderer();
+    const IVideoLayer::TSurfaceFactory factory = [renderer] { return renderer->CreateSurface(); };
+    std::unique_ptr<IVideoLayer> video;
+    if (auto mja = std::make_unique<CMja>(); !mja->Open(factory, file, loop)) {
+        video = std::move(mja);
+    } else {
+        auto theora = std::make_unique<CTheora>();
+        theora->SetFileOpener([](const std::string& path) { return OpenGameFile(path); });
+        if (!theora->Open(factory, file, loop))
+            video = std::move(theora);
+    }
+    if (!video) {
+        engine.LogBlock(1, block, kMsgVideoUnsupported);
+        return;
+    }
+    if (block.HasParameter("delaymargin"))
+        video->SetDelayMargin(ParamInt(block, "delaymargin"));
+    std::shared_ptr<ILayer> image = renderer->CreateLayer();
+    if (!image) {
+        engine.LogBlock(1, block, kMsgVideoUnsupported);
+        return;
+    }
+    image->SetAnchorX(float(video->GetWidth()) * 0.5f);
+    image->SetAnchorY(float(video->GetHeight()) * 0.5f);
+    image->SetSurface(video->GetSurface());
+    video->SetFinishCallback([this, id] { Announce(id); });
+    auto player = std::make_shared<CLayerVideoPlayer>(std::move(video), engine);
+    auto layer = std::make_shared<COrvintaLayer>(renderer, GetTextMode(), m_layers.GetServices());
+    layer->SetLayerContent(image);
+    layer->SetVideo(player);
+    const std::shared_ptr<COrvintaLayer>& root = m_layers.GetRoot();
+    if (root->Find(id))
+        (void)root->SetChild(id, nullptr);
+    if (!root->SetChild(id, layer)) {
+        engine.LogBlock(1, block, kMsgLayerNotFound);
+        return;
+    }
+    m_videos[id] = player;
+    if (!raw) {
+        m_layers.EraseRecords(id);
+        m_layers.GetRecords()[id] = {block};
+    }
+}
+
+void CVideoTags::StartMovie(const CScriptBlock& block) {
+    COrvinta& engine = m_layers.GetEngine();
+    EndMovie();
+    const std::string& name = block.GetParameter("file");
+    std::shared_ptr<CFile> file = OpenGameFile(name);
+    for (const char* extension : {".mpg", ".mp4", ".wmv", ".avi", ".ogv", ".webm", ".mkv"}) {
+        if (file)
+            break;
+        file = OpenGameFile(name + extension);
+    }
+    if (!file) {
+        engine.LogBlock(1, block, kMsgVideoNotFound);
+        return;
+    }
+    std::shared_ptr<IGraphicsRenderer> renderer = m_layers.GetRenderer();
+    auto movie = std::make_unique<CVideo>();
+    std::string error;
+    if (movie->Open(file, [renderer] { return renderer->CreateSurface(); }, m_device, m_movieVolume, error)) {
+        engine.LogBlock(1, block, kMsgVideoUnsupported);
+        engine.Log(2, "video: %s", error.c_str());
+        return;
+    }
+    m_movieSkip = block.HasParameter("skip") ? ParamInt(block, "skip") : 1;
+    movie->SetFinishCallback([this] {
+        m_movieEnded = true;
+        Announce("");
+    });
+
+    // A black screen with the movie fitted into it, centred, over everything else.
+    auto layer = std::make_shared<COrvintaLayer>(renderer, GetTextMode(), m_layers.GetServices());
+    std::shared_ptr<ISurface> black = renderer->CreateSurface();
+    std::shared_ptr<ILayer> background = renderer->CreateLayer();
+    std::shared_ptr<ILayer> picture = renderer->CreateLayer();
+    if (!black || !background || !picture || black->Create(m_gameWidth, m_gameHeight, kFormatBgrx, 0)) {
+        engine.LogBlock(1, block, kMsgVideoUnsupported);
+        return;
+    }
+    black->Fill(0xFF000000u);
+    background->SetSurface(black);
+    layer->SetLayerContent(background);
+    const float scale = std::min(float(m_gameWidth) / float(movie->GetWidth()),
+                                 float(m_gameHeight) / float(movie->GetHeight()));
+    picture->SetSurface(movie->GetSurface());
+    picture->SetXScale(scale);
+    picture->SetYScale(scale);
+    picture->SetLeft((float(m_gameWidth) - float(movie->GetWidth()) * scale) * 0.5f);
+    picture->SetTop((float(m_gameHeight) - float(movie->GetHeight()) * scale) * 0.5f);
+    auto pictureSet = std::make_shared<COrvintaLayer>(renderer, GetTextMode(), m_layers.GetServices());
+    pictureSet->SetLayerContent(picture);
+    (void)layer->SetChild("0", pictureSet);
+    layer->SetVideo(std::make_shared<CMovieFrames>(*movie));
+    m_movie = std::move(movie);
+    m_movieLayer = layer;
+    if (CScene* scene = m_layers.GetScene())
+        scene->AddObject(CScene::kTopLevel, layer);
+    m_movie->UpdateFrame(engine.GetNow()); // the first picture is on screen in this frame
+    engine.SetStatus(EStatus::VideoWait);
+}
+
+void TagVideo(CVideoTags& tags, const CScriptBlock& block, bool raw) {
+    if (block.HasParameter("id"))
+        tags.StartLayerVideo(block, raw);
+    else if (!raw)
+        tags.StartMovie(block);
+}
+
+void RegisterVideoTags(CTagTable& table, CVideoTags& tags) {
+    table.Add("video", &TagVideo, tags);
+}
+
+} // namespace orvinta

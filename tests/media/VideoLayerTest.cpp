@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 namespace orvinta {
 namespace {
@@ -338,6 +339,26 @@ TEST(TheoraTest, ConversionMatchesTheFullRangeEquations) {
                 EXPECT_NEAR(out[size_t(4 * x + 2 - k)], want, 1.0) << "x " << x << " c " << c << " k " << k;
             }
             EXPECT_EQ(out[size_t(4 * x + 3)], 255);
+        }
+    }
+}
+
+TEST(TheoraTest, VectorConversionGivesTheScalarBytes) {
+    std::mt19937 random(7);
+    for (int shift : {0, 1}) {
+        for (bool withAlpha : {false, true}) {
+            for (int width : {1, 7, 16, 33, 1280}) {
+                const size_t n = static_cast<size_t>(width);
+                std::vector<uint8_t> y(n), cb(n), cr(n), a(n);
+                for (auto* plane : {&y, &cb, &cr, &a})
+                    for (uint8_t& v : *plane)
+                        v = uint8_t(random());
+                std::vector<uint8_t> fast(size_t(width) * 4), slow(size_t(width) * 4);
+                const uint8_t* alpha = withAlpha ? a.data() : nullptr;
+                CTheora::ConvertRow(y.data(), cb.data(), cr.data(), alpha, fast.data(), width, shift);
+                CTheora::ConvertRowScalar(y.data(), cb.data(), cr.data(), alpha, slow.data(), width, shift);
+                EXPECT_EQ(fast, slow) << "shift " << shift << " alpha " << withAlpha << " width " << width;
+            }
         }
     }
 }

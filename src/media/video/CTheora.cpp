@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 
@@ -324,9 +326,70 @@ void CTheora::ConvertRowScalar(const uint8_t* y, const uint8_t* cb, const uint8_
     }
 }
 
+namespace {
+
+// Eight pixels per step in 32-bit lanes: the same integer equations as the scalar code, so the same bytes.
+#define ORVINTA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+ORVINTA_AVX2 __m256i ClampChannel(__m256i sum) {
+    const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+    return _mm256_min_epi32(_mm256_max_epi32(shifted, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+ORVINTA_AVX2 __m256i Widen8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+ORVINTA_AVX2 void ConvertEight(const uint8_t* y, __m256i u, __m256i v, const uint8_t* alpha, uint8_t* bgra) {
+    const __m256i luma = _mm256_slli_epi32(Widen8(y), 16);
+    const __m256i b = ClampChannel(_mm256_add_epi32(luma, _mm256_mullo_epi32(_mm256_set1_epi32(kCbToB), u)));
+    const __m256i g = ClampChannel(_mm256_sub_epi32(_mm256_sub_epi32(luma, _mm256_mullo_epi32(_mm256_set1_epi32(kCbToG), u)),
+                                                    _mm256_mullo_epi32(_mm256_set1_epi32(kCrToG), v)));
+    const __m256i r = ClampChannel(_mm256_add_epi32(luma, _mm256_mullo_epi32(_mm256_set1_epi32(kCrToR), v)));
+    const __m256i a = alpha ? _mm256_slli_epi32(Widen8(alpha), 24) : _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i pixel =
+        _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_or_si256(_mm256_slli_epi32(r, 16), a));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra), pixel);
+}
+
+__attribute__((target("avx2"))) int ConvertRowAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                                   const uint8_t* alpha, uint8_t* bgra, int width, int chromaShift) {
+    const __m256i c128 = _mm256_set1_epi32(128);
+    int x = 0;
+    if (chromaShift == 1) {
+        const __m256i lowPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i highPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+        for (; x + 16 <= width; x += 16) {
+            const __m256i u = _mm256_sub_epi32(Widen8(cb + x / 2), c128);
+            const __m256i v = _mm256_sub_epi32(Widen8(cr + x / 2), c128);
+            ConvertEight(y + x, _mm256_permutevar8x32_epi32(u, lowPairs), _mm256_permutevar8x32_epi32(v, lowPairs),
+                         alpha ? alpha + x : nullptr, bgra + 4 * x);
+            ConvertEight(y + x + 8, _mm256_permutevar8x32_epi32(u, highPairs),
+                         _mm256_permutevar8x32_epi32(v, highPairs), alpha ? alpha + x + 8 : nullptr,
+                         bgra + 4 * (x + 8));
+        }
+    } else {
+        for (; x + 8 <= width; x += 8)
+            ConvertEight(y + x, _mm256_sub_epi32(Widen8(cb + x), c128), _mm256_sub_epi32(Widen8(cr + x), c128),
+                         alpha ? alpha + x : nullptr, bgra + 4 * x);
+    }
+    return x;
+}
+
+#undef ORVINTA_AVX2
+
+const bool s_haveAvx2 = __builtin_cpu_supports("avx2");
+
+} // namespace
+
 void CTheora::ConvertRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
                          uint8_t* bgra, int width, int chromaShift) {
-    ConvertRowScalar(y, cb, cr, alpha, bgra, width, chromaShift);
+    int done = 0;
+    if (s_haveAvx2)
+        done = ConvertRowAvx2(y, cb, cr, alpha, bgra, width, chromaShift);
+    // The rest of the row (from an even pixel, so the chroma index stays aligned).
+    ConvertRowScalar(y + done, cb + (done >> chromaShift), cr + (done >> chromaShift), alpha ? alpha + done : nullptr,
+                     bgra + 4 * done, width - done, chromaShift);
 }
 
 void CTheora::ConvertFrame() {

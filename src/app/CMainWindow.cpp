@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/AppMessages.h"
 #include "app/Boot.h"
 #include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
@@ -13,7 +14,7 @@
 
 namespace orvinta {
 
-const char* const CMainWindow::s_desktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";
+const char* const CMainWindow::s_desktopTooSmall = kMsgDesktopTooSmall.utf8.data();
 
 // The SDL window as the software renderer sees it.
 class CMainWindow::CRenderWindow final : public IRenderWindow {

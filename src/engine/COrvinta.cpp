@@ -123,7 +123,7 @@ bool COrvinta::ParseScript(const std::string& name, const std::string& content, 
         script.m_blocks = std::move(result.m_blocks);
         script.m_labels = std::move(result.m_labels);
         if (!result.m_complete)
-            Log(1, "%s: %s", name.c_str(), kMsgBrokenPrecompiled);
+            Log(1, "%s: %s", name.c_str(), ToEngineText(kMsgBrokenPrecompiled).c_str());
     } else {
         ParseScenarioText(content, script.m_blocks, script.m_labels, messages);
     }
@@ -840,7 +840,7 @@ void COrvinta::Log(int level, const char* format, ...) {
     Output(Indent() + buffer);
 }
 
-void COrvinta::LogBlock(int level, const CScriptBlock& block, const char* message) {
+void COrvinta::LogBlock(int level, const CScriptBlock& block, SMessageText message, std::string_view detail) {
     if (!IsLogged(level))
         return;
     std::string text = Indent();
@@ -855,7 +855,7 @@ void COrvinta::LogBlock(int level, const CScriptBlock& block, const char* messag
     }
     text += LogText(block);
     text += ' ';
-    text += ToEngineText(message);
+    text += message;
     if (text.size() > s_formatBufferSize)
         text.resize(s_formatBufferSize);
     Output(std::move(text));
@@ -890,3 +890,14 @@ void COrvinta::WriteLog(std::string_view text) {
 }
 
 } // namespace orvinta
+    std::string text = ToEngineText(message);
+    text += detail;
+    LogBlockText(block, text);
+}
+
+void COrvinta::LogBlock(int level, const CScriptBlock& block, const char* sjisMessage) {
+    if (IsLogged(level))
+        LogBlockText(block, ToEngineText(std::string_view(sjisMessage)));
+}
+
+void COrvinta::LogBlockText(const CScriptBlock& block, std::string_view message) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "encoding/MessageText.h"
 #include "engine/CCaret.h"
 #include "engine/CTagTable.h"
 #include "engine/IBacklog.h"
@@ -119,10 +120,15 @@ public:
     void ShowClickWaitGlyph();
 
     // ---- reporting ----
-    // Writes nothing unless the debug mode is on and the debug level is at least `level`. Formats are engine
-    // messages in Shift_JIS (converted in UTF-8 mode); arguments are byte strings in the game's encoding.
+    // Writes nothing unless the debug mode is on and the debug level is at least `level`. Formats are ASCII (a
+    // catalogue message goes in as an argument through ToEngineText); arguments are byte strings in the game's
+    // encoding.
     void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void LogBlock(int level, const CScriptBlock& block, const char* message);
+    // The block's position and tag form, then a catalogue message in the game's encoding followed by `detail`
+    // (game text, as it is, separator included).
+    void LogBlock(int level, const CScriptBlock& block, SMessageText message, std::string_view detail = {});
+    // As above for a message held as Shift_JIS bytes (subsystems without a UTF-8 catalogue yet).
+    void LogBlock(int level, const CScriptBlock& block, const char* sjisMessage);
     void WriteLog(std::string_view text);
     bool IsLogged(int level) const { return m_debugMode != 0 && m_debugLevel >= level; }
     void SetLogSink(TLogSink sink) { m_logSink = std::move(sink); }
@@ -268,4 +274,6 @@ void RegisterFileTags(CTagTable& table, COrvinta& engine);
 // Placeholder handler: reports at level 2 that the tag's subsystem is not available yet.
 void TagNotAvailable(COrvinta& engine, const CScriptBlock& block, bool raw);
 
+    // LogBlock's line around a message already in the game's encoding.
+    void LogBlockText(const CScriptBlock& block, std::string_view message);
 } // namespace orvinta

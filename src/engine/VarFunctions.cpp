@@ -23,7 +23,6 @@
 #include "engine/COrvintaVariables.h"
 #include "engine/EngineMessages.h"
 #include "engine/TagParams.h"
-#include "engine/VarFunctionsMessages.h"
 #include "fs/COrvintaPackFile.h"
 #include "fs/FileHelpers.h"
 

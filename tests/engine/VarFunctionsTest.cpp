@@ -14,7 +14,6 @@
 #include "encoding/OracleHelpers.h"
 #include "engine/EngineMessages.h"
 #include "engine/VarFunctions.h"
-#include "engine/VarFunctionsMessages.h"
 #include "fs/CPackFile.h"
 #include "fs/CPackWriter.h"
 #include "fs/FileHelpers.h"
@@ -116,8 +115,8 @@ TEST(VarFunctionsCodecs, CharacterReferences) {
 }
 
 // Engine messages appear in the log as UTF-8.
-std::string Message(const char* sjis) {
-    return SjisToUtf8(sjis);
+std::string Message(SMessageText message) {
+    return std::string(message.utf8);
 }
 
 // 0x95 0x5C is a Shift_JIS character whose second byte is the backslash; 0x83 0x4D ends in 'M'.

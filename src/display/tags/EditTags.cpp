@@ -1,5 +1,6 @@
 // Pixel editing, layer and screen saving, and frame animations.
 #include "display/tags/EditTags.h"
+#include "display/DisplayMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,49 +30,6 @@
 namespace orvinta {
 
 namespace {
-
-// このレイヤーにはサーフェイスがありません。
-constexpr char kEditNoSurface[] =
-    "\x82\xB1\x82\xCC\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xC9\x82\xCD\x83\x54\x81\x5B\x83\x74\x83\x46\x83"
-    "\x43\x83\x58\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// このレイヤーはピクセル操作できません。
-constexpr char kEditNotEditable[] =
-    "\x82\xB1\x82\xCC\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xCD\x83\x73\x83\x4E\x83\x5A\x83\x8B\x91\x80\x8D"
-    "\xEC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。
-constexpr char kEditFrameWithoutSurface[] =
-    "\x82\xB1\x82\xCC\x83\x41\x83\x6A\x83\x81\x81\x5B\x83\x56\x83\x87\x83\x93\x83\x8C\x83\x43\x83\x84\x81"
-    "\x5B\x82\xC9\x82\xCD\x83\x54\x81\x5B\x83\x74\x83\x46\x83\x43\x83\x58\x82\xAA\x8A\xDC\x82\xDC\x82\xEA"
-    "\x82\xC4\x82\xA2\x82\xC8\x82\xA2\x83\x74\x83\x8C\x81\x5B\x83\x80\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82"
-    "\xB7\x81\x42";
-// このアニメーションレイヤーにはピクセル操作できないフレームがあります。
-constexpr char kEditFrameNotEditable[] =
-    "\x82\xB1\x82\xCC\x83\x41\x83\x6A\x83\x81\x81\x5B\x83\x56\x83\x87\x83\x93\x83\x8C\x83\x43\x83\x84\x81"
-    "\x5B\x82\xC9\x82\xCD\x83\x73\x83\x4E\x83\x5A\x83\x8B\x91\x80\x8D\xEC\x82\xC5\x82\xAB\x82\xC8\x82\xA2"
-    "\x83\x74\x83\x8C\x81\x5B\x83\x80\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81\x42";
-// 指定されたファイルは見つからないか、非対応形式です。
-constexpr char kEditFileNotLoaded[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xA9\x82\xC2\x82"
-    "\xA9\x82\xE7\x82\xC8\x82\xA2\x82\xA9\x81\x41\x94\xF1\x91\xCE\x89\x9E\x8C\x60\x8E\xAE\x82\xC5\x82\xB7"
-    "\x81\x42";
-// 指定されたレイヤーが見つかりません。
-constexpr char kEditLayerNotFound[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xAA\x8C\xA9\x82\xC2\x82"
-    "\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// 指定されたアニメーションが見つかりません。
-constexpr char kEditAnimationNotFound[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x41\x83\x6A\x83\x81\x81\x5B\x83\x56\x83\x87\x83\x93\x82"
-    "\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// modeパラメータが不正です。
-constexpr char kEditBadMode[] =
-    "mode\x83\x70\x83\x89\x83\x81\x81\x5B\x83\x5E\x82\xAA\x95\x73\x90\xB3\x82\xC5\x82\xB7\x81\x42";
-// 不正なパラメータです。
-constexpr char kEditBadSize[] =
-    "\x95\x73\x90\xB3\x82\xC8\x83\x70\x83\x89\x83\x81\x81\x5B\x83\x5E\x82\xC5\x82\xB7\x81\x42";
-// takessタグを実行せずにsavessタグが実行されました。
-constexpr char kEditNoCapture[] =
-    "takess\x83\x5E\x83\x4F\x82\xF0\x8E\xC0\x8D\x73\x82\xB9\x82\xB8\x82\xC9savess\x83\x5E\x83\x4F\x82\xAA"
-    "\x8E\xC0\x8D\x73\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81\x42";
 
 // ---- pixel kernels ----
 
@@ -473,14 +431,14 @@ std::shared_ptr<ILayer> LoadImageLayer(CLayerTags& layers, const CScriptBlock& b
         }
     }
     if (!surface) {
-        engine.LogBlock(1, block, kEditFileNotLoaded);
+        engine.LogBlock(1, block, kMsgFileNotLoaded);
         return nullptr;
     }
     image->SetSurface(surface);
     if (block.HasParameter("mask")) {
         std::shared_ptr<ISurface> mask = LoadLayerImage(layers, block.GetParameter("mask"));
         if (!mask || mask->GetFormat() != kFormatGrey8) {
-            engine.LogBlock(1, block, kEditFileNotLoaded);
+            engine.LogBlock(1, block, kMsgFileNotLoaded);
             return nullptr;
         }
         image->SetMask(std::move(mask));
@@ -598,7 +556,7 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
     const std::string& id = block.GetParameter("id");
     std::shared_ptr<ILayer> layer = id.empty() ? nullptr : layers.GetRoot()->Find(id);
     if (!layer) {
-        engine.LogBlock(1, block, kEditLayerNotFound);
+        engine.LogBlock(1, block, kMsgLayerNotFound);
         return;
     }
     const std::string& modeText = block.GetParameter("mode");
@@ -607,7 +565,7 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
     if (!edit.blend) {
         const std::optional<EPixelEdit> operation = ParsePixelEdit(modeText);
         if (!operation) {
-            engine.LogBlock(1, block, kEditBadMode);
+            engine.LogBlock(1, block, kMsgBadMode);
             return;
         }
         edit.operation = *operation;
@@ -634,24 +592,24 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
         }
         for (const std::shared_ptr<ILayer>& frame : targets) {
             if (!frame->GetSurface()) {
-                engine.LogBlock(1, block, kEditFrameWithoutSurface);
+                engine.LogBlock(1, block, kMsgFrameWithoutSurface);
                 return;
             }
         }
         for (const std::shared_ptr<ILayer>& frame : targets) {
             if (!IsEditable(*frame->GetSurface())) {
-                engine.LogBlock(1, block, kEditFrameNotEditable);
+                engine.LogBlock(1, block, kMsgFrameNotEditable);
                 return;
             }
         }
     } else {
         std::shared_ptr<ISurface> surface = layer->GetSurface();
         if (!surface) {
-            engine.LogBlock(1, block, kEditNoSurface);
+            engine.LogBlock(1, block, kMsgNoSurface);
             return;
         }
         if (!IsEditable(*surface)) {
-            engine.LogBlock(1, block, kEditNotEditable);
+            engine.LogBlock(1, block, kMsgNotEditable);
             return;
         }
         targets.push_back(layer);
@@ -660,7 +618,7 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
     if (edit.blend) {
         edit.image = LoadLayerImage(layers, block.GetParameter("file"));
         if (!edit.image || !edit.image->HasPixels()) {
-            engine.LogBlock(1, block, kEditFileNotLoaded);
+            engine.LogBlock(1, block, kMsgFileNotLoaded);
             return;
         }
         edit.left = ParamInt(block, "left");
@@ -676,7 +634,7 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
         if (!copy)
             copy = EditedCopy(*layers.GetRenderer(), *target->GetSurface(), edit);
         if (!copy) {
-            engine.LogBlock(1, block, animations.empty() ? kEditNotEditable : kEditFrameNotEditable);
+            engine.LogBlock(1, block, animations.empty() ? kMsgNotEditable : kMsgFrameNotEditable);
             return;
         }
         copies.push_back(copy);
@@ -695,12 +653,12 @@ void TagLysave(CEditTags& tags, const CScriptBlock& block, bool) {
     const std::string& id = block.GetParameter("id");
     std::shared_ptr<ILayer> layer = id.empty() ? nullptr : layers.GetRoot()->Find(id);
     if (!layer) {
-        engine.LogBlock(1, block, kEditLayerNotFound);
+        engine.LogBlock(1, block, kMsgLayerNotFound);
         return;
     }
     std::shared_ptr<ISurface> surface = layer->GetSurface();
     if (!surface || !surface->HasPixels()) {
-        engine.LogBlock(1, block, kEditNoSurface);
+        engine.LogBlock(1, block, kMsgNoSurface);
         return;
     }
     const std::string folder = CDynamicVariables::Instance().GetString("SaveDataPath");
@@ -733,12 +691,12 @@ void TagSavess(CEditTags& tags, const CScriptBlock& block, bool) {
     const int height = ParamInt(block, "height");
     if (!block.HasParameter("width") || !block.HasParameter("height") || width <= 0 || height <= 0 ||
         width > CSurface::kMaxDimension || height > CSurface::kMaxDimension) {
-        engine.LogBlock(1, block, kEditBadSize);
+        engine.LogBlock(1, block, kMsgBadSize);
         return;
     }
     const std::shared_ptr<ISurface>& capture = tags.GetCapture();
     if (!capture) {
-        engine.LogBlock(1, block, kEditNoCapture);
+        engine.LogBlock(1, block, kMsgNoCapture);
         return;
     }
     const std::string folder = CDynamicVariables::Instance().GetString("SaveDataPath");
@@ -749,7 +707,7 @@ void TagSavess(CEditTags& tags, const CScriptBlock& block, bool) {
     }
     std::shared_ptr<ISurface> picture = layers.GetRenderer()->CreateSurface();
     if (!picture || picture->Create(width, height, kFormatBgrx, 0)) {
-        engine.LogBlock(1, block, kEditBadSize);
+        engine.LogBlock(1, block, kMsgBadSize);
         return;
     }
     // The game area of the capture: the window less the letterbox or pillarbox bars (with side cut the game
@@ -796,7 +754,7 @@ void TagAnime(CEditTags& tags, const CScriptBlock& block, bool raw) {
         if (!id.empty() && root->Find(id))
             (void)root->SetChild(id, nullptr);
         if (id.empty() || !root->SetChild(id, wrapper)) {
-            engine.LogBlock(1, block, kEditLayerNotFound);
+            engine.LogBlock(1, block, kMsgLayerNotFound);
             return;
         }
         TagLyprop(layers, block, true);
@@ -807,13 +765,13 @@ void TagAnime(CEditTags& tags, const CScriptBlock& block, bool raw) {
         return;
     }
     if (mode != "add" && mode != "end") {
-        engine.LogBlock(1, block, kEditBadMode);
+        engine.LogBlock(1, block, kMsgBadMode);
         return;
     }
     const std::vector<std::shared_ptr<CAnimationLayer>> animations =
         AnimationsOf(id.empty() ? nullptr : layers.GetRoot()->Find(id));
     if (animations.empty()) {
-        engine.LogBlock(1, block, kEditAnimationNotFound);
+        engine.LogBlock(1, block, kMsgAnimationNotFound);
         return;
     }
     const std::optional<uint32_t> time = AnimeTime(block);

@@ -1,6 +1,7 @@
 // The layer tags: creating image layers, deleting, renaming and changing them, their pointer events, and
 // committing the back page of the tree.
 #include "display/tags/LayerTags.h"
+#include "display/DisplayMessages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,24 +24,6 @@
 namespace orvinta {
 
 namespace {
-
-// 指定されたファイルは見つからないか、非対応形式です。
-constexpr char kMsgFileNotLoaded[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xA9\x82\xC2\x82\xA9\x82\xE7"
-    "\x82\xC8\x82\xA2\x82\xA9\x81\x41\x94\xF1\x91\xCE\x89\x9E\x8C\x60\x8E\xAE\x82\xC5\x82\xB7\x81\x42";
-// 指定されたレイヤーが見つかりません。
-constexpr char kMsgLayerNotFound[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
-    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-
-// 指定されたファイルが見つかりません。
-constexpr char kMsgFileMissing[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
-    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// シェーダーのコンパイルに失敗しました。 (the compiler's text follows on the next line)
-constexpr char kMsgShaderFailed[] =
-    "\x83\x56\x83\x46\x81\x5B\x83\x5F\x81\x5B\x82\xCC\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8B\x82\xC9\x8E\xB8\x94\x73"
-    "\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42";
 
 // Decimal floating point prefix of the text (empty or no number = 0).
 float ParamFloat(const std::string& text) {
@@ -443,7 +426,7 @@ void TagLyshader(CLayerTags& tags, const CScriptBlock& block, bool) {
     }
     const std::string error = tags.GetRenderer()->CompileShader(source);
     if (!error.empty())
-        tags.GetEngine().LogBlock(1, block, (std::string(kMsgShaderFailed) + "\n" + error).c_str());
+        tags.GetEngine().LogBlock(1, block, kMsgShaderFailed, "\n" + error);
 }
 
 void TagLyevent(CLayerTags& tags, const CScriptBlock& block, bool raw) {

@@ -1,6 +1,7 @@
 // The tween tags: layer tweens, tween sequences and finishing a layer's tweens, with the layer records that let
 // a restored save land on each tween's final value.
 #include "display/tags/TweenTags.h"
+#include "display/DisplayMessages.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -15,11 +16,6 @@
 namespace orvinta {
 
 namespace {
-
-// 指定されたレイヤーが見つかりません。
-constexpr char kMsgLayerNotFound[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x8C\x83\x43\x83\x84\x81\x5B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
-    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
 
 using TSetterFn = void (IDisplayObject::*)(float);
 

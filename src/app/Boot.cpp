@@ -1,5 +1,6 @@
 #include "app/Boot.h"
 
+#include "app/AppMessages.h"
 #include "app/CCommandLine.h"
 #include "encoding/Ascii.h"
 #include "encoding/Encoding.h"
@@ -20,31 +21,6 @@ namespace orvinta {
 namespace fs = std::filesystem;
 
 namespace {
-
-// User-visible texts, held as Shift_JIS (CP932) bytes and converted to UTF-8 when the game runs in UTF-8 mode.
-// 起動エラー
-constexpr std::string_view kCaption = "\213N\223\256\203G\203\211\201[";
-// ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。
-constexpr std::string_view kWindowFailure =
-    "\203E\203B\203\223\203h\203E\202\314\220\266\220\254\202\311\216\270\224s\202\265\202\334\202\265\202\275\201B\n"
-    "\203f\203X\203N\203g\203b\203v\211\360\221\234\223x\202\252\222\341\202\267\202\254\202\351\202\261\202\306\202"
-    "\252\214\264\210\366\202\314\211\302\224\\\220\253\202\252\202\240\202\350\202\334\202\267\201B";
-// 起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス:
-constexpr std::string_view kReportHead =
-    "\213N\223\256\203X\203N\203\212\203v\203g\202\314\223\307\202\335\215\236\202\335\202\311\216\270\224s\202\265\202"
-    "\334\202\265\202\275\201B\n\n\203p\203b\203N\203t\203@\203C\203\213\203p\203X: ";
-// \nパッチファイル状況:
-constexpr std::string_view kReportPatches = "\n\203p\203b\203`\203t\203@\203C\203\213\217\363\213\265: ";
-// \nホームディレクトリ:
-constexpr std::string_view kReportHome = "\n\203z\201[\203\200\203f\203B\203\214\203N\203g\203\212: ";
-// \nセーブディレクトリ:
-constexpr std::string_view kReportSave = "\n\203Z\201[\203u\203f\203B\203\214\203N\203g\203\212: ";
-// \n起動スクリプトパス:
-constexpr std::string_view kReportBoot = "\n\213N\223\256\203X\203N\203\212\203v\203g\203p\203X: ";
-
-std::string FixedText(std::string_view sjis, ETextMode mode) {
-    return mode == Utf8 ? SjisToUtf8(sjis) : std::string(sjis);
-}
 
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
@@ -219,32 +195,15 @@ constexpr SSetting s_settings[] = {
     {"ini.PreventMultipleProcess", "PREVENT_MULTIPLE_PROCESS", ESettingKind::String, 0, ""},
 };
 
-bool PlainFileExists(const std::string& gamePath, ETextMode mode) {
-    const std::optional<std::string> host = ResolveHostPath(ToHostPath(gamePath, mode));
-    return host && CanOpenPlainFile(*host);
+bool PlainFileExists(const std::string& hostPath) {
+    const std::optional<std::string> resolved = ResolveHostPath(hostPath);
+    return resolved && CanOpenPlainFile(*resolved);
 }
 
 } // namespace
 
-std::string BootErrorCaption(ETextMode mode) {
-    return FixedText(kCaption, mode);
-}
-std::string WindowFailureMessage(ETextMode mode) {
-    return FixedText(kWindowFailure, mode);
-}
-
 std::string GameTextToUtf8(std::string_view text, ETextMode mode) {
     return mode == Utf8 ? std::string(text) : SjisToUtf8(text);
-}
-
-std::optional<std::string> HostToGameText(const std::string& utf8, ETextMode mode) {
-    if (mode == Utf8)
-        return utf8;
-    std::string sjis = Utf8ToSjis(utf8);
-    // The converter writes '?' for what Shift_JIS cannot hold; only a faithful round trip names the same file.
-    if (SjisToUtf8(sjis) != utf8)
-        return std::nullopt;
-    return sjis;
 }
 
 void LoadSystemSettings(const CIni& ini, CDynamicVariables& vars) {
@@ -287,14 +246,13 @@ void LoadSystemSettings(const CIni& ini, CDynamicVariables& vars) {
 }
 
 std::string ComposeBootFailureReport(const CBootState& state) {
-    const ETextMode mode = state.m_textMode;
-    std::string report = FixedText(kReportHead, mode);
+    std::string report(kMsgReportHead.utf8);
     report += state.m_primaryPackPath;
-    report += PlainFileExists(state.m_primaryPackPath, mode) ? " <OK>" : " <NG>";
-    report += FixedText(kReportPatches, mode);
+    report += PlainFileExists(state.m_primaryPackPath) ? " <OK>" : " <NG>";
+    report += kMsgReportPatches.utf8;
     if (!state.m_primaryPackPath.empty()) {
         // Patch parts sit beside the pack: one folder listing instead of a thousand probes.
-        const fs::path host(ToHostPath(state.m_primaryPackPath, mode));
+        const fs::path host(state.m_primaryPackPath);
         const std::string folder = host.has_parent_path() ? host.parent_path().string() : ".";
         const std::string stem = host.filename().string() + ".";
         std::vector<std::string> names = ListFiles(folder);
@@ -305,9 +263,9 @@ std::string ComposeBootFailureReport(const CBootState& state) {
                 report += std::to_string(n) + " ";
         }
     }
-    report += FixedText(kReportHome, mode) + state.m_gameDataPath;
-    report += FixedText(kReportSave, mode) + state.m_saveDataPath;
-    report += FixedText(kReportBoot, mode) + state.m_bootScenario + "\n";
+    report.append(kMsgReportHome.utf8) += state.m_gameDataPath;
+    report.append(kMsgReportSave.utf8) += state.m_saveDataPath;
+    report.append(kMsgReportBoot.utf8) += GameTextToUtf8(state.m_bootScenario, state.m_textMode) + "\n";
     return report;
 }
 
@@ -350,12 +308,13 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
     if (!gameFolder || cdError) {
         if (cdError)
             error = "Cannot enter the game folder " + *gameFolder + ": " + cdError.message();
-        state.m_messageBox(error, BootErrorCaption(Utf8), EMessageBoxIcon::Error);
+        state.m_messageBox(error, std::string(kMsgBootErrorCaption.utf8), EMessageBoxIcon::Error);
         return shutdown(BootExitFailed);
     }
     state.m_hostGameFolder = *gameFolder;
     // Whatever the file system cached was relative to another folder.
     CPackFile::ClearCache();
+    SetHostRoots({*gameFolder, exeFolder});
 
     const std::string hostPack = FindPrimaryPack(*gameFolder, ListFiles(*gameFolder));
     CPackFile::SetPrimaryPackPath(hostPack);
@@ -377,20 +336,22 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
         }
     }
 
-    // From here on paths are byte strings in the game's encoding.
-    auto toGame = [&](const std::string& hostPath) {
-        std::optional<std::string> converted = HostToGameText(hostPath, state.m_textMode);
-        if (converted)
-            return *converted;
-        std::fprintf(stderr, "orvinta: the path %s has characters that Shift_JIS cannot hold; it is kept as UTF-8\n",
-                     hostPath.c_str());
-        return hostPath;
-    };
-    state.m_applicationPath = toGame(exePath);
-    state.m_gameDataPath = toGame(*gameFolder);
-    state.m_primaryPackPath = toGame(hostPack);
-    if (CPackFile::GetPrimaryPackPath() == hostPack) // not dropped as unreadable by the system.ini lookup
-        CPackFile::SetPrimaryPackPath(state.m_primaryPackPath);
+    // A corrupted system.ini must not make the renderer allocate gigabytes for a screen no display can show.
+    if (const int32_t width = vars.GetInt("ini.Width"), height = vars.GetInt("ini.Height");
+        width > kMaxScreenSide || height > kMaxScreenSide) {
+        std::string text(kMsgScreenTooLarge.utf8);
+        text += "WIDTH=" + std::to_string(width) + " HEIGHT=" + std::to_string(height);
+        text.append(kMsgScreenTooLargeLimit.utf8) += std::to_string(kMaxScreenSide);
+        state.m_messageBox(text, std::string(kMsgBootErrorCaption.utf8), EMessageBoxIcon::Error);
+        return shutdown(BootExitFailed);
+    }
+
+    // Paths that come from the host (executable, game folder, primary pack, save folder) stay host bytes: Shift_JIS
+    // cannot hold every character a Linux path may contain, so they are never converted into the game's encoding.
+    // The file system keeps them apart from the game's own names by their roots (SetHostRoots).
+    state.m_applicationPath = exePath;
+    state.m_gameDataPath = *gameFolder;
+    state.m_primaryPackPath = hostPack;
     vars.SetValue("ApplicationPath", state.m_applicationPath);
     vars.SetValue("GameDataPath", state.m_gameDataPath);
 
@@ -428,9 +389,10 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
             fs::create_directories(ResolveHostPath(hostSave, true).value_or(hostSave), ec);
             ForgetFolderListingOf(hostSave);
         }
-        state.m_saveDataPath = toGame(hostSave);
+        state.m_saveDataPath = hostSave;
     }
     vars.SetValue("SaveDataPath", state.m_saveDataPath);
+    SetHostRoots({*gameFolder, exeFolder, state.m_saveDataPath});
 
     const EMainWindowResult result =
         context.m_mainWindow ? context.m_mainWindow(state) : EMainWindowResult::WindowFailed;
@@ -438,10 +400,9 @@ int Boot(int argc, const char* const* argv, const CBootContext& context) {
         return shutdown(BootExitOk);
 
     // A failed start is shown, and reported in the exit status.
-    const std::string text = result == EMainWindowResult::WindowFailed ? WindowFailureMessage(state.m_textMode)
+    const std::string text = result == EMainWindowResult::WindowFailed ? std::string(kMsgWindowFailure.utf8)
                                                                        : ComposeBootFailureReport(state);
-    state.m_messageBox(GameTextToUtf8(text, state.m_textMode),
-                       GameTextToUtf8(BootErrorCaption(state.m_textMode), state.m_textMode), EMessageBoxIcon::Error);
+    state.m_messageBox(text, std::string(kMsgBootErrorCaption.utf8), EMessageBoxIcon::Error);
     return shutdown(BootExitFailed);
 }
 

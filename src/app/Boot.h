@@ -20,10 +20,13 @@ public:
     TMessageBoxSink m_messageBox; // default: the platform message box (stderr when headless)
     std::string m_executablePath; // default: the running executable
     TEnvironment m_environment;   // default: the process environment
-    // The step that runs the game (main.cpp passes RunMainWindow); without one the start fails as if no window
-    // could be made.
+    // The step that runs the game (main.cpp passes the main window or the headless runner); without one the start
+    // fails as if no window could be made.
     std::function<EMainWindowResult(const CBootState&)> m_mainWindow;
 };
+
+// The largest screen side (ini.Width, ini.Height) boot accepts; a larger one is refused with a message.
+inline constexpr int32_t kMaxScreenSide = 8192;
 
 // Exit statuses of Boot.
 enum EBootExit : int {
@@ -39,16 +42,11 @@ int Boot(int argc, const char* const* argv, const CBootContext& context = CBootC
 // absent; CHARSET is upper-cased).
 void LoadSystemSettings(const CIni& ini, CDynamicVariables& vars);
 
-// The boot failure report in the game's encoding (its fixed texts in Shift_JIS under Sjis, UTF-8 otherwise).
+// The boot failure report as the message box shows it (UTF-8): the paths are host paths, the boot scenario is
+// converted from the game's encoding.
 std::string ComposeBootFailureReport(const CBootState& state);
-
-// Caption of the boot error boxes and the window failure message, in the game's encoding.
-std::string BootErrorCaption(ETextMode mode);
-std::string WindowFailureMessage(ETextMode mode);
 
 // Game text for the terminal or a message box: converted from Shift_JIS under Sjis.
 std::string GameTextToUtf8(std::string_view text, ETextMode mode);
-// A host (UTF-8) string in the game's encoding; nullopt when Shift_JIS cannot hold it.
-std::optional<std::string> HostToGameText(const std::string& utf8, ETextMode mode);
 
 } // namespace orvinta

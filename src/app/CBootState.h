@@ -17,12 +17,13 @@ using TMessageBoxSink =
 class CBootState {
 public:
     CCommandLine::TArguments m_arguments;
-    // Paths as the engine keeps them: byte strings in the game's text encoding, '/' between host folders.
+    // Host paths (the bytes the file system uses, '/' between folders), never converted into the game's encoding:
+    // Shift_JIS cannot hold every character a Linux path may contain.
     std::string m_applicationPath;
     std::string m_gameDataPath;
     std::string m_primaryPackPath;
     std::string m_saveDataPath;
-    // The game folder as a host (UTF-8) path; it is the current directory from boot step 4 on.
+    // The game folder; it is the current directory from boot step 4 on.
     std::string m_hostGameFolder;
     std::string m_bootScenario;
     ETextMode m_textMode = Utf8;

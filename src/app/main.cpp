@@ -1,8 +1,8 @@
-// Entry point of the engine: the boot sequence (Boot.cpp) prepares the game, RunMainWindow runs it.
+// Entry point of the engine: the boot sequence (Boot.cpp) prepares the game; the main window (or, with -headless,
+// the headless runner) runs it.
 #include "app/Boot.h"
 #include "app/CHeadlessRunner.h"
 #include "app/CMainWindow.h"
-#include "app/RunMainWindow.h"
 
 int main(int argc, char** argv) {
     orvinta::CBootContext context;

@@ -1,63 +1,35 @@
 #pragma once
-// Engine messages, held as Shift_JIS (CP932) bytes. Log and LogBlock convert them to UTF-8 when the game
-// runs in the UTF-8 text mode. Each line shows the text first.
+// User-visible messages of the script engine, written as UTF-8. Log and LogBlock convert them to the game's text
+// encoding (Shift_JIS under Sjis), and the log converts everything to UTF-8 again for the terminal.
+
+#include "encoding/MessageText.h"
 
 namespace orvinta {
 
-// 未知のタグ、または未定義のマクロです。
-inline constexpr char kMsgUnknownTag[] =
-    "\x96\xA2\x92\x6D\x82\xCC\x83\x5E\x83\x4F\x81\x41\x82\xDC\x82\xBD\x82\xCD\x96\xA2"
-    "\x92\xE8\x8B\x60\x82\xCC\x83\x7D\x83\x4E\x83\x8D\x82\xC5\x82\xB7\x81\x42";
-// 指定された場所は見つかりません。
-inline constexpr char kMsgNotFound[] =
-    "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x8F\xEA\x8F\x8A\x82\xCD\x8C\xA9\x82\xC2"
-    "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// パラメータが不正です。
-inline constexpr char kMsgBadParameter[] =
-    "\x83\x70\x83\x89\x83\x81\x81\x5B\x83\x5E\x82\xAA\x95\x73\x90\xB3\x82\xC5\x82\xB7"
-    "\x81\x42";
-// デバッグ
-inline constexpr char kMsgDebugTitle[] =
-    "\x83\x66\x83\x6F\x83\x62\x83\x4F";
-// 読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\nスクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。
-inline constexpr char kMsgReloaded[] =
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x8D\xCF\x82\xDD\x82\xCC\x83\x58\x83\x4E\x83\x8A"
-    "\x83\x76\x83\x67\x82\xF0\x91\x53\x82\xC4\x94\x6A\x8A\xFC\x82\xB5\x81\x41\x0A\x8C"
-    "\xBB\x8D\xDD\x82\xCC\x83\x58\x83\x4E\x83\x8A\x83\x76\x83\x67\x82\xF0\x8D\xC4\x93"
-    "\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42\x0A\x83\x58"
-    "\x83\x4E\x83\x8A\x83\x76\x83\x67\x82\xF0\x95\xD2\x8F\x57\x82\xB5\x82\xBD\x8F\xEA"
-    "\x8D\x87\x82\xCD\x81\x41\x0A\x8E\xC0\x8D\x73\x88\xCA\x92\x75\x82\xAA\x82\xB8\x82"
-    "\xEA\x82\xE9\x82\xB1\x82\xC6\x82\xC9\x82\xE6\x82\xC1\x82\xC4\x81\x41\x0A\x88\xD9"
-    "\x8F\xED\x82\xC8\x93\xAE\x8D\xEC\x82\xC9\x82\xC8\x82\xE9\x82\xB1\x82\xC6\x82\xAA"
-    "\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81\x42";
-// ファイルが見つかりません。
-inline constexpr char kMsgFileNotFound[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
-    "\x82\xB9\x82\xF1\x81\x42";
-// 書き込み先ファイルが作成できません。
-inline constexpr char kMsgCannotCreate[] =
-    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x90\xE6\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA"
-    "\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// 呼び出しの入れ子が深すぎます。
-inline constexpr char kMsgCallTooDeep[] =
-    "\x8C\xC4\x82\xD1\x8F\x6F\x82\xB5\x82\xCC\x93\xFC\x82\xEA\x8E\x71\x82\xAA\x90\x5B"
-    "\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42";
-// このタグはまだ使えません。
-inline constexpr char kMsgNotAvailable[] =
-    "\x82\xB1\x82\xCC\x83\x5E\x83\x4F\x82\xCD\x82\xDC\x82\xBE\x8E\x67\x82\xA6\x82\xDC"
-    "\x82\xB9\x82\xF1\x81\x42";
-// このパスには書き込めません。
-inline constexpr char kMsgPathRefused[] =
-    "\x82\xB1\x82\xCC\x83\x70\x83\x58\x82\xC9\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDF"
-    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// コンパイル済みスクリプトが壊れています。
-inline constexpr char kMsgBrokenPrecompiled[] =
-    "\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8B\x8D\xCF\x82\xDD\x83\x58\x83\x4E\x83\x8A"
-    "\x83\x76\x83\x67\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42";
-// ネイティブモジュールの関数を呼び出せません。
-inline constexpr char kMsgNativeFailed[] =
-    "\x83\x6C\x83\x43\x83\x65\x83\x42\x83\x75\x83\x82\x83\x57\x83\x85\x81\x5B\x83\x8B"
-    "\x82\xCC\x8A\xD6\x90\x94\x82\xF0\x8C\xC4\x82\xD1\x8F\x6F\x82\xB9\x82\xDC\x82\xB9"
-    "\x82\xF1\x81\x42";
+inline constexpr SMessageText kMsgUnknownTag = {"未知のタグ、または未定義のマクロです。"};
+inline constexpr SMessageText kMsgNotFound = {"指定された場所は見つかりません。"};
+inline constexpr SMessageText kMsgBadParameter = {"パラメータが不正です。"};
+inline constexpr SMessageText kMsgDebugTitle = {"デバッグ"};
+inline constexpr SMessageText kMsgReloaded = {
+    "読み込み済みのスクリプトを全て破棄し、\n"
+    "現在のスクリプトを再読み込みしました。\n"
+    "スクリプトを編集した場合は、\n"
+    "実行位置がずれることによって、\n"
+    "異常な動作になることがあります。"};
+inline constexpr SMessageText kMsgFileNotFound = {"ファイルが見つかりません。"};
+inline constexpr SMessageText kMsgCannotCreate = {"書き込み先ファイルが作成できません。"};
+inline constexpr SMessageText kMsgCallTooDeep = {"呼び出しの入れ子が深すぎます。"};
+inline constexpr SMessageText kMsgNotAvailable = {"このタグはまだ使えません。"};
+inline constexpr SMessageText kMsgPathRefused = {"このパスには書き込めません。"};
+inline constexpr SMessageText kMsgBrokenPrecompiled = {"コンパイル済みスクリプトが壊れています。"};
+inline constexpr SMessageText kMsgNativeFailed = {"ネイティブモジュールの関数を呼び出せません。"};
+inline constexpr SMessageText kMsgTagFailed = {"タグの処理中にエラーが発生しました。"};
+
+// The `var` functions.
+inline constexpr SMessageText kMsgSubstrNegative = {"positionパラメータまたはlengthパラメータに負の値が設定されています。"};
+inline constexpr SMessageText kMsgSubstrTooLong = {"positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。"};
+inline constexpr SMessageText kMsgNoTargetEncoding = {"変換先文字コード(to)の指定がありません。"};
+inline constexpr SMessageText kMsgNoSource = {"変換元(source)の指定がありません。"};
+inline constexpr SMessageText kMsgBadTargetEncoding = {"変換先文字コード(to)の指定が不正です。"};
 
 } // namespace orvinta

@@ -6,6 +6,10 @@
 
 namespace orvinta {
 
+std::string ToEngineText(SMessageText message) {
+    return ToTextMode(message, GetTextMode());
+}
+
 std::string ToEngineText(std::string_view sjis) {
     if (GetTextMode() != Utf8)
         return std::string(sjis);

@@ -43,6 +43,20 @@ struct SListing {
     std::unordered_map<std::string, std::string> folded; // folded name -> first real name in sorted order
 };
 
+std::mutex s_rootMutex;
+std::vector<std::string> s_hostRoots; // longest first
+
+// The length of the longest host root that `path` starts with (followed by a separator or the end); 0 for none.
+size_t HostRootLength(std::string_view path) {
+    std::lock_guard lock(s_rootMutex);
+    for (const std::string& root : s_hostRoots) {
+        if (path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
+            (path.size() == root.size() || path[root.size()] == '/' || path[root.size()] == '\\'))
+            return root.size();
+    }
+    return 0;
+}
+
 std::mutex s_listingMutex;
 std::unordered_map<std::string, std::shared_ptr<const SListing>> s_listings;
 
@@ -89,11 +103,26 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 } // namespace
 
+void SetHostRoots(std::vector<std::string> roots) {
+    std::erase_if(roots, [](const std::string& root) { return root.empty(); });
+    for (std::string& root : roots)
+        while (root.size() > 1 && root.back() == '/')
+            root.pop_back();
+    std::sort(roots.begin(), roots.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::lock_guard lock(s_rootMutex);
+    s_hostRoots = std::move(roots);
+}
+
 std::string ToHostPath(std::string_view gamePath, ETextMode mode) {
     std::string host;
     host.reserve(gamePath.size());
     size_t start = 0;
-    for (size_t i = 0; i <= gamePath.size();) {
+    // Only absolute paths can start with a host root.
+    if (!gamePath.empty() && gamePath.front() == '/') {
+        start = HostRootLength(gamePath);
+        host.append(gamePath.substr(0, start));
+    }
+    for (size_t i = start; i <= gamePath.size();) {
         if (i == gamePath.size() || gamePath[i] == '\\' || gamePath[i] == '/') {
             host += ComponentToUtf8(gamePath.substr(start, i - start), mode);
             if (i == gamePath.size())

@@ -14,8 +14,16 @@
 namespace orvinta {
 
 // The game path as a host path: separators become '/', each component is converted to UTF-8. A '\\' that is the
-// second byte of a double-byte character is part of the name, not a separator.
+// second byte of a double-byte character is part of the name, not a separator. A path that starts with one of the
+// host roots (below) keeps that root as it is and converts only what follows it.
 std::string ToHostPath(std::string_view gamePath, ETextMode mode);
+
+// Folders that came from the host (the game folder, the save folder, the executable's folder) and that the engine
+// hands to scenarios as host bytes: Shift_JIS cannot hold every character a Linux path may contain, so these are
+// never converted into the game's encoding and back. A scenario that joins its own names to one of them (save
+// folder + "\\" + file name) gets a path whose root is host bytes and whose rest is in the game's encoding;
+// ToHostPath tells the two apart by these roots. Replaces the earlier set; an empty list forgets them.
+void SetHostRoots(std::vector<std::string> roots);
 
 // The existing host path that a case-insensitive file system would open for `hostPath`, found through the cached
 // folder listings; nullopt when no component-wise match exists. With `forCreate`, the components after the last

@@ -9,12 +9,6 @@
 
 namespace orvinta {
 
-// What the calling tag reports when LoadFile fails (Shift_JIS bytes of
-// "指定されたファイルは見つからないか、非対応形式です。").
-inline constexpr const char* kImageNotFoundMessage =
-    "\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd\x8c\xa9\x82\xc2\x82\xa9"
-    "\x82\xe7\x82\xc8\x82\xa2\x82\xa9\x81\x41\x94\xf1\x91\xce\x89\x9e\x8c\x60\x8e\xae\x82\xc5\x82\xb7\x81\x42";
-
 class CImageLoaders : public IImageLoader {
 public:
     // `files` makes the file objects (game data: loose files and packs). Loaders are registered before the

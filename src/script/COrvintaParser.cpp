@@ -3,7 +3,8 @@
 #include "config/CIni.h"
 #include "fs/CPackFile.h"
 #include "platform/HugePages.h"
-#include "script/ParserMessages.h"
+#include "encoding/MessageText.h"
+#include "script/ScriptMessages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -163,16 +164,17 @@ void COrvintaParser::SetTarget(int32_t block, int32_t target) {
         CScriptBlock::s_indexName, std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
 }
 
-void COrvintaParser::AddMessage(int32_t line, const SParserMessage& message, const std::string& insert,
-                                const SParserMessage* tail) {
-    const bool sjis = m_mode == Sjis;
+void COrvintaParser::AddMessage(int32_t line, SMessageText message, const std::string& insert,
+                                const SMessageText* tail) {
+    // Shift_JIS scenarios get their messages in Shift_JIS; every other mode gets them as UTF-8.
+    const ETextMode mode = m_mode == Sjis ? Sjis : Utf8;
     std::string text = "(";
     text += std::to_string(line);
     text += "): ";
-    text += sjis ? message.m_sjis : message.m_utf8;
+    text += ToTextMode(message, mode);
     text += insert;
     if (tail)
-        text += sjis ? tail->m_sjis : tail->m_utf8;
+        text += ToTextMode(*tail, mode);
     m_messages.push_back(std::move(text));
 }
 

@@ -16,7 +16,7 @@
 namespace orvinta {
 
 class CIni;
-struct SParserMessage;
+struct SMessageText;
 
 class COrvintaParser : public CScriptParser {
 public:
@@ -71,8 +71,8 @@ private:
     void SetTarget(int32_t block, int32_t target);
     void CompileTag(const std::string& name, CScriptBlock::TParameters& parameters, int32_t line);
     void Preprocess(const std::string& name, const CScriptBlock::TParameters& parameters);
-    void AddMessage(int32_t line, const SParserMessage& message, const std::string& insert = {},
-                    const SParserMessage* tail = nullptr);
+    void AddMessage(int32_t line, SMessageText message, const std::string& insert = {},
+                    const SMessageText* tail = nullptr);
     int32_t Count() const { return static_cast<int32_t>(m_blocks.size()); }
 
     TBlockValues m_blocks;

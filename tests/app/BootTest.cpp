@@ -263,22 +263,52 @@ TEST_F(BootTest, DocumentsFolderFromUserDirs) {
     EXPECT_EQ(m_registry.GetString("SaveDataPath"), (m_root / "home" / "Dokumente" / "G").string());
 }
 
-// Under Shift_JIS every path the engine keeps is in CP932. Expected bytes come from Python's cp932 codec.
-TEST_F(BootTest, ShiftJisPathsAreHeldInCp932) {
-    const std::string gameUtf8 = "ゲーム";
-    const std::string gameSjis = "\x83\x51\x81\x5B\x83\x80";
+// Paths that come from the host stay host bytes under Shift_JIS, also in folders whose names Shift_JIS cannot hold;
+// only the game's own SAVEPATH (CP932 bytes from Python's cp932 codec) is converted.
+TEST_F(BootTest, HostPathsStayHostBytesUnderShiftJis) {
     // "ソフト\セーブ": the trail byte of ソ is 0x5C and must not split the path.
     const std::string savePathSjis = "\x83\x5C\x83\x74\x83\x67\x5C\x83\x5A\x81\x5B\x83\x75";
-    const std::string saveSjis = "\x83\x5C\x83\x74\x83\x67\x2F\x83\x5A\x81\x5B\x83\x75";
-    m_game = m_root / gameUtf8;
-    fs::create_directories(m_game);
-    WriteIni("SAVEPATH=" + savePathSjis + "\n");
-    ASSERT_EQ(RunGame(), BootExitOk);
-    EXPECT_EQ(m_state.m_textMode, Sjis);
-    EXPECT_EQ(m_registry.GetString("GameDataPath"), m_root.string() + "/" + gameSjis);
-    EXPECT_EQ(m_registry.GetString("SaveDataPath"), m_root.string() + "/" + gameSjis + "/" + saveSjis);
-    EXPECT_EQ(m_state.m_primaryPackPath, m_root.string() + "/" + gameSjis + "/root.pfs");
-    EXPECT_TRUE(fs::is_directory(m_game / "ソフト" / "セーブ"));
+    for (const char* folder : {"ゲーム", "jeu-é/게임😀"}) {
+        m_game = m_root / folder;
+        fs::create_directories(m_game);
+        WriteIni("SAVEPATH=" + savePathSjis + "\n");
+        ASSERT_EQ(RunGame(), BootExitOk) << folder;
+        EXPECT_EQ(m_state.m_textMode, Sjis);
+        EXPECT_EQ(m_registry.GetString("GameDataPath"), m_game.string());
+        EXPECT_EQ(m_registry.GetString("SaveDataPath"), (m_game / "ソフト" / "セーブ").string());
+        EXPECT_EQ(m_state.m_primaryPackPath, (m_game / "root.pfs").string());
+        EXPECT_TRUE(fs::is_directory(m_game / "ソフト" / "セーブ")) << folder;
+    }
+    // The failure report names the folders as they are on disk.
+    m_result = EMainWindowResult::BootScenarioFailed;
+    WriteIni("BOOT=\x8A\x4A\x8E\x6E.iet\n"); // 開始.iet
+    EXPECT_EQ(RunGame(), BootExitFailed);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].text.find("ホームディレクトリ: " + m_game.string() + "\n"), std::string::npos);
+    EXPECT_NE(m_messages[0].text.find("パックファイルパス: " + m_game.string() + "/root.pfs <NG>"), std::string::npos);
+    EXPECT_NE(m_messages[0].text.find("起動スクリプトパス: 開始.iet\n"), std::string::npos) << m_messages[0].text;
+}
+
+// A corrupted system.ini cannot make the game allocate a screen no display can show; sizes up to the limit pass.
+TEST_F(BootTest, AbsurdScreenSizeIsRefused) {
+    const struct {
+        const char* ini;
+        bool refused;
+    } cases[] = {{"WIDTH=16384\nHEIGHT=16384\n", true}, {"WIDTH=8193\n", true},  {"HEIGHT=100000\n", true},
+                 {"WIDTH=8192\nHEIGHT=8192\n", false},  {"WIDTH=0\nHEIGHT=0\n", false}, {"WIDTH=1920\n", false}};
+    for (const auto& c : cases) {
+        m_messages.clear();
+        m_windowRuns = 0;
+        WriteIni(c.ini);
+        EXPECT_EQ(RunGame(), c.refused ? BootExitFailed : BootExitOk) << c.ini;
+        EXPECT_EQ(m_windowRuns, c.refused ? 0 : 1) << c.ini;
+        ASSERT_EQ(m_messages.size(), c.refused ? 1u : 0u) << c.ini;
+        if (c.refused) {
+            EXPECT_NE(m_messages[0].text.find("画面サイズが大きすぎます"), std::string::npos);
+            EXPECT_NE(m_messages[0].text.find("8192"), std::string::npos);
+            EXPECT_EQ(m_messages[0].caption, "起動エラー");
+        }
+    }
 }
 
 TEST_F(BootTest, SecondInstanceEndsSilently) {

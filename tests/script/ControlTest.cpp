@@ -1,6 +1,6 @@
 // Compilation of if/elseif/else and loop into internal jumps, checked both structurally and by running the blocks.
 #include "ParseHelpers.h"
-#include "script/ParserMessages.h"
+#include "script/ScriptMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(ParserControl, MisplacedTagsAreReportedAndDropped) {
     struct SCase {
         std::string text;
         TLines blocks;
-        const SParserMessage& message;
+        SMessageText message;
     } cases[] = {
         {"[x]\n[elseif]", {"1:[x]"}, kMsgElseifWithoutIf},
         {"[if][else]\n[elseif][/if]", {"1:[if ~index=2]", "0:[~goto ~index=2]"}, kMsgElseifAfterElse},
@@ -82,10 +82,10 @@ TEST(ParserControl, MisplacedTagsAreReportedAndDropped) {
     for (const auto& c : cases) {
         SParsed parsed = ParseText(c.text, Utf8);
         EXPECT_EQ(parsed.blocks, c.blocks) << c.text;
-        EXPECT_EQ(parsed.messages, TLines{std::string("(2): ") + c.message.m_utf8}) << c.text;
+        EXPECT_EQ(parsed.messages, TLines{std::string("(2): ") + std::string(c.message.utf8)}) << c.text;
         // In Shift_JIS mode the same message stays in Shift_JIS.
         parsed = ParseText(c.text, Sjis);
-        EXPECT_EQ(parsed.messages, TLines{std::string("(2): ") + c.message.m_sjis}) << c.text;
+        EXPECT_EQ(parsed.messages, TLines{std::string("(2): ") + ToTextMode(c.message, Sjis)}) << c.text;
     }
 }
 
@@ -95,8 +95,8 @@ TEST(ParserControl, StructuresLeftOpenJumpToTheEnd) {
     SParsed parsed = ParseText("[loop]\n[if][a][elseif][b][else][c]");
     EXPECT_EQ(parsed.blocks, (TLines{"1:[loop ~index=8]", "2:[if ~index=4]", "2:[a]", "0:[~goto ~index=8]",
                                      "2:[elseif ~index=7]", "2:[b]", "0:[~goto ~index=8]", "2:[c]"}));
-    EXPECT_EQ(parsed.messages, (TLines{std::string("(2): ") + kMsgIfWithoutEndIf.m_utf8,
-                                       std::string("(1): ") + kMsgLoopWithoutEndLoop.m_utf8}));
+    EXPECT_EQ(parsed.messages, (TLines{std::string("(2): ") + std::string(kMsgIfWithoutEndIf.utf8),
+                                       std::string("(1): ") + std::string(kMsgLoopWithoutEndLoop.utf8)}));
 }
 
 } // namespace

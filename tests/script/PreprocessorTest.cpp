@@ -1,6 +1,6 @@
 // Line tags through tag.ini, the '&' preprocessor commands and the insertions they set up.
 #include "ParseHelpers.h"
-#include "script/ParserMessages.h"
+#include "script/ScriptMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-std::string Msg(int line, const SParserMessage& m) { return "(" + std::to_string(line) + "): " + m.m_utf8; }
+std::string Msg(int line, SMessageText m) { return "(" + std::to_string(line) + "): " + std::string(m.utf8); }
 
 TEST(PreprocessorLineTags, ArgumentsAreNamedByTagIni) {
     auto ini = MakeIni("[msg]\n0=name\n1=face\n[bg]\n0=file\n[&autoinsert]\n0=target\n1=command\n");
@@ -88,8 +88,8 @@ TEST(PreprocessorCommands, BadCommandsAreReported) {
                                        "(4): 未知のプリプロセッサ &x が見つかりました。無視されます。"}));
     // Shift_JIS mode: the fixed parts stay Shift_JIS, the name is inserted as written.
     parsed = ParseText("[&nosuch]", Sjis);
-    EXPECT_EQ(parsed.messages, TLines{std::string("(1): ") + kMsgUnknownPreprocessorHead.m_sjis + "&nosuch" +
-                                      kMsgUnknownPreprocessorTail.m_sjis});
+    EXPECT_EQ(parsed.messages, TLines{std::string("(1): ") + ToTextMode(kMsgUnknownPreprocessorHead, Sjis) + "&nosuch" +
+                                      ToTextMode(kMsgUnknownPreprocessorTail, Sjis)});
 }
 
 } // namespace

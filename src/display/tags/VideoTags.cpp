@@ -8,6 +8,7 @@
 #include "display/tree/CScene.h"
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
+#include "engine/COrvintaVariables.h"
 #include "engine/CTagTable.h"
 #include "engine/TagParams.h"
 #include "fs/COrvintaPackFile.h"
@@ -68,7 +69,13 @@ CVideoTags::~CVideoTags() {
 void CVideoTags::Announce(const std::string& id) {
     // Finishing happens inside a draw or a frame step: the event runs from the engine's posted callbacks.
     m_layers.GetEngine().Post([this, id, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired() && m_finishSink)
+        if (alive.expired())
+            return;
+        if (const auto it = m_finishBlocks.find(id); it != m_finishBlocks.end()) {
+            const CScriptBlock block = it->second; // the handler may replace its own registration
+            m_layers.GetEngine().OnLayerEvent(0, true, block);
+        }
+        if (m_finishSink)
             m_finishSink(id);
     });
 }
@@ -96,6 +103,13 @@ bool CVideoTags::IsMoviePlaying() const {
     return m_movie && m_movie->IsPlaying();
 }
 
+void CVideoTags::SetFinishBlock(const std::string& id, CScriptBlock block) {
+    if (block.GetName().empty())
+        m_finishBlocks.erase(id);
+    else
+        m_finishBlocks[id] = std::move(block);
+}
+
 void CVideoTags::Update(uint32_t now) {
     // Forget videos whose layer is gone.
     for (auto it = m_videos.begin(); it != m_videos.end();) {
@@ -105,6 +119,9 @@ void CVideoTags::Update(uint32_t now) {
             ++it;
     }
     if (m_movie) {
+        const int volume = m_layers.GetEngine().GetVariables().GetInt("s.videovol");
+        if (volume != m_movieVolume)
+            SetMovieVolume(volume);
         m_movie->UpdateFrame(now);
         if (m_movieEnded)
             EndMovie();
@@ -205,6 +222,7 @@ void CVideoTags::StartMovie(const CScriptBlock& block) {
         return;
     }
     std::shared_ptr<IGraphicsRenderer> renderer = m_layers.GetRenderer();
+    m_movieVolume = std::clamp(engine.GetVariables().GetInt("s.videovol"), 0, 1000);
     auto movie = std::make_unique<CVideo>();
     std::string error;
     if (movie->Open(file, [renderer] { return renderer->CreateSurface(); }, m_device, m_movieVolume, error)) {
@@ -256,8 +274,21 @@ void TagVideo(CVideoTags& tags, const CScriptBlock& block, bool raw) {
         tags.StartMovie(block);
 }
 
+void TagSetOnVideoFinish(CVideoTags& tags, const CScriptBlock& block, bool) {
+    CScriptBlock handler = block;
+    if (handler.HasParameter("label") && !handler.HasParameter("file"))
+        handler.SetParameter("file", tags.GetLayers().GetEngine().GetCurrentFile());
+    tags.SetFinishBlock(block.GetParameter("id"), std::move(handler));
+}
+
+void TagDelOnVideoFinish(CVideoTags& tags, const CScriptBlock& block, bool) {
+    tags.SetFinishBlock(block.GetParameter("id"), CScriptBlock());
+}
+
 void RegisterVideoTags(CTagTable& table, CVideoTags& tags) {
     table.Add("video", &TagVideo, tags);
+    table.Add("setonvideofinish", &TagSetOnVideoFinish, tags);
+    table.Add("delonvideofinish", &TagDelOnVideoFinish, tags);
 }
 
 } // namespace orvinta

@@ -2,7 +2,8 @@
 // The `video` tag. With an `id` it plays an `.mja` or Ogg Theora file as a layer of the tree (the layer counts as
 // changed while the video plays, and its draw first brings the surface up to the frame due); without one it plays
 // a movie over the whole game screen, letterboxed, and the scenario waits in VideoWait until it ends or, when
-// `skip` allows, a click ends it. A finished video is announced through the finish sink (the video-finish event).
+// `skip` allows, a click ends it. A video that ends by itself runs the block `setonvideofinish` registered for its
+// id through the engine's layer events, and is announced to the finish sink.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,7 +47,11 @@ public:
     // A click (decide) or right click (cancel) during the movie: ends it when its `skip` allows. True when it did.
     bool SkipMovie(bool decide, bool cancel);
 
-    // Starts the layer form; false with a report already made when it cannot.
+    // The block `setonvideofinish` registered for a video layer id (an empty block removes it).
+    void SetFinishBlock(const std::string& id, CScriptBlock block);
+    const std::map<std::string, CScriptBlock>& GetFinishBlocks() const { return m_finishBlocks; }
+
+    // Starts the layer form; reports through the engine when it cannot.
     void StartLayerVideo(const CScriptBlock& block, bool raw);
     void StartMovie(const CScriptBlock& block);
 
@@ -61,6 +66,7 @@ private:
     TFinishSink m_finishSink;
     // Videos by layer id; the layer holds the player, this only watches it.
     std::map<std::string, std::weak_ptr<ILayerVideo>> m_videos;
+    std::map<std::string, CScriptBlock> m_finishBlocks;
     std::unique_ptr<CVideo> m_movie;
     std::shared_ptr<IDisplayObject> m_movieLayer;
     int m_movieSkip = 1;
@@ -71,8 +77,10 @@ private:
 };
 
 void TagVideo(CVideoTags& tags, const CScriptBlock& block, bool raw);
+void TagSetOnVideoFinish(CVideoTags& tags, const CScriptBlock& block, bool raw);
+void TagDelOnVideoFinish(CVideoTags& tags, const CScriptBlock& block, bool raw);
 
-// Registers `video` over the engine's placeholder.
+// Registers `video`, `setonvideofinish` and `delonvideofinish` over the engine's placeholders.
 void RegisterVideoTags(CTagTable& table, CVideoTags& tags);
 
 } // namespace orvinta

@@ -105,7 +105,7 @@ void TagPrintPreview(CTextPreview& preview, const CScriptBlock& block, bool raw)
     layer->SetLayerContent(image);
     layer->SetLeft(a.left);
     layer->SetTop(a.top);
-    const std::string id = "_text" + name;
+    const std::string id = "text" + name;
     const std::shared_ptr<COrvintaLayer>& root = preview.GetLayers().GetRoot();
     if (root->Find(id))
         (void)root->SetChild(id, nullptr);

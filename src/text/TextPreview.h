@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in for message layers until they exist: `print` draws its text with the current layer's font
-// attributes (face, size, colours, outline, shadow, style, kerning) onto an image layer named "_text" plus the
-// layer name, left to right from the attribute record's left/top, wrapping at its width. Shown after the next
-// `flip`, like other layers. The message layers replace this handler when they register `print`.
+// attributes (face, size, colours, outline, shadow, style, kerning) onto an image layer named "text" plus the
+// layer name (drawn in the layer order of that name), left to right from the attribute record's left/top,
+// wrapping at its width. Shown after the next `flip`, like other layers. The message layers replace this handler when they register `print`.
 #include "display/tags/LayerTags.h"
 #include "text/FontTags.h"
 #include "text/font/CFontRenderer.h"

@@ -19,8 +19,6 @@
 namespace orvinta {
 
 class COrvinta;
-class CFontTags;
-class CTextPreview;
 class CTransTags;
 class CTweenTags;
 class CVideoTags;
@@ -54,7 +52,7 @@ public:
     CPointerState& GetPointer() { return *m_pointer; }
 
     // Writes the last drawn frame (window pixels) as an 8-bit RGB PNG. True on failure.
-    [[nodiscard]] bool WriteShot(const std::string& hostPath) const;
+    bool WriteShot(const std::string& hostPath) const;
     // Parses "FRAME:FILE[,FRAME:FILE...]" (frames counted from 1). Empty on error, with `error` set.
     static std::vector<TShot> ParseShots(const std::string& text, std::string& error);
 
@@ -72,8 +70,6 @@ private:
     std::unique_ptr<CLayerTags> m_tags;
     std::unique_ptr<CTweenTags> m_tweenTags; // steps the tween registry once per frame
     std::unique_ptr<CTransTags> m_transTags; // the screen transition
-    std::unique_ptr<CFontTags> m_fontTags;     // font attributes and text tweens per message layer
-    std::unique_ptr<CTextPreview> m_textPreview; // `print` until the message layers exist
     std::unique_ptr<CVideoTags> m_videoTags; // layer videos and the full-window movie
     std::shared_ptr<CSurfaceManager> m_surfaces;
     CSidePicture m_sidePicture; // ini.SidePicture in the letterbox bars

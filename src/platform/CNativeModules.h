@@ -18,7 +18,7 @@ public:
     CNativeModules& operator=(const CNativeModules&) = delete;
 
     // The shared-object path for a module name, or nothing when the name is refused.
-    [[nodiscard]] static std::optional<std::string> ModulePath(const std::string& module);
+    static std::optional<std::string> ModulePath(const std::string& module);
 
     // Calls `method` (char* (*)(const char*)) of `module` with `param`. The returned text is copied and handed back
     // to the module's `Delete`; when the module lacks `Delete` the text is not trusted and the result is empty.

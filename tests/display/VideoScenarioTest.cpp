@@ -4,6 +4,8 @@
 
 #include "HeadlessShot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +90,68 @@ TEST(VideoScenario, LayerVideoAndFullWindowMovie) {
     // After the last frame's time the movie is gone and the scenario went on.
     EXPECT_EQ(at(64, 4, 4), 0xFFFFFFu);
     EXPECT_TRUE(shot::Near(at(64, 15, 15), 0x0000FF, 3));
+}
+
+TEST(VideoScenario, DeletedLayerVideoAndAMovieSkippedByAClickWithItsSound) {
+    const fs::path game = shot::CopyGame("video_skip");
+    int status = -1;
+    shot::Capture("ffmpeg -v error -y -f lavfi -i testsrc2=size=32x32:rate=30:duration=2 -c:v libtheora '" +
+                      (game / "clip.ogv").string() + "'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    shot::Capture("ffmpeg -v error -y -f lavfi -i color=c=0xC0C0C0:size=64x48:rate=10:duration=3 -f lavfi -i "
+                  "sine=frequency=440:sample_rate=44100:duration=3 -c:v mpeg4 -c:a aac -ac 2 -shortest '" +
+                      (game / "movie.mp4").string() + "'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(game / "input.txt") << "# the movie starts in frame 14 (217 ms)\n60 click 30 30\n";
+    const fs::path raw = game / "out.raw";
+    const std::string log = shot::Capture("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' '" +
+                                              shot::Program() + "' -game '" + game.string() +
+                                              "' -headless -clock fixed -frames 90 -input '" +
+                                              (game / "input.txt").string() + "' -shot '50:" +
+                                              shot::ShotFile(game, 50).string() + "','64:" +
+                                              shot::ShotFile(game, 64).string() + "' 2>&1 >/dev/null",
+                                          &status);
+    EXPECT_EQ(status, 0) << log;
+    const auto at = [&](int frame, int x, int y) { return shot::ReadPng(shot::ShotFile(game, frame)).At(x, y); };
+    EXPECT_TRUE(shot::Near(at(50, 30, 30), 0xC0C0C0, 8)) << std::hex << at(50, 30, 30);
+    EXPECT_EQ(at(64, 4, 4), 0xFFFFFFu) << "the click ended the movie and the scenario went on";
+    EXPECT_EQ(at(64, 30, 30), 0u);
+
+    // The sound: the tone while the movie plays (from frame 14 to the click in frame 60), silence after.
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> samples;
+    for (int16_t v; in.read(reinterpret_cast<char*>(&v), sizeof v);)
+        samples.push_back(v);
+    const auto rms = [&](double fromMs, double toMs) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = size_t(fromMs * 44.1) * 2; i < size_t(toMs * 44.1) * 2 && i < samples.size(); ++i, ++n)
+            sum += double(samples[i]) * samples[i];
+        return n ? std::sqrt(sum / double(n)) : -1.0;
+    };
+    ASSERT_GT(samples.size(), size_t(1300 * 44.1 * 2));
+    // The oracle: ffmpeg's own decoding of the movie's sound, over the same stretch of the tone.
+    shot::Capture("ffmpeg -v error -y -i '" + (game / "movie.mp4").string() + "' -f s16le -ac 2 -ar 44100 '" +
+                      (game / "oracle.raw").string() + "'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream oracleIn(game / "oracle.raw", std::ios::binary);
+    double oracleSum = 0;
+    size_t oracleCount = 0;
+    size_t index = 0;
+    for (int16_t v; oracleIn.read(reinterpret_cast<char*>(&v), sizeof v); ++index) {
+        if (index >= size_t(100 * 44.1) * 2 && index < size_t(700 * 44.1) * 2) {
+            oracleSum += double(v) * v;
+            ++oracleCount;
+        }
+    }
+    ASSERT_GT(oracleCount, 0u);
+    const double oracleRms = std::sqrt(oracleSum / double(oracleCount));
+    EXPECT_LT(rms(0, 200), 1.0);
+    EXPECT_NEAR(rms(300, 900), oracleRms, oracleRms * 0.02) << "full movie volume: the tone as ffmpeg decodes it";
+    EXPECT_LT(rms(1100, 1300), 1.0);
 }
 
 } // namespace

@@ -32,18 +32,31 @@ std::shared_ptr<CFile> OpenGameFile(const std::string& name) {
     return file;
 }
 
-// A layer video as its layer sees it: each draw brings the surface to the frame due on the engine clock.
-class CLayerVideoPlayer final : public ILayerVideo {
+} // namespace
+
+// A layer video as its layer sees it: the engine's frame step and each draw bring the surface to the frame due on
+// the engine clock (the first draw starts the video). New pixels in the same surface are a change of the image
+// layer's appearance, so its prepared (scaled) copy is made again.
+class CVideoTags::CLayerVideoPlayer final : public ILayerVideo {
 public:
-    CLayerVideoPlayer(std::unique_ptr<IVideoLayer> video, COrvinta& engine)
-        : m_video(std::move(video)), m_engine(engine) {}
-    void RenderFrame() override { m_video->UpdateFrame(m_engine.GetNow()); }
+    CLayerVideoPlayer(std::unique_ptr<IVideoLayer> video, COrvinta& engine, std::weak_ptr<ILayer> image)
+        : m_video(std::move(video)), m_engine(engine), m_image(std::move(image)) {}
+    void RenderFrame() override { Step(m_engine.GetNow()); }
     bool IsPlaying() const override { return m_video->IsPlaying(); }
+    void Step(uint32_t now) {
+        if (m_video->UpdateFrame(now)) {
+            if (std::shared_ptr<ILayer> image = m_image.lock())
+                image->AddDirty(kDirtyAppearance);
+        }
+    }
 
 private:
     std::unique_ptr<IVideoLayer> m_video;
     COrvinta& m_engine;
+    std::weak_ptr<ILayer> m_image;
 };
+
+namespace {
 
 // The full-window movie's layer: the movie is stepped by the engine's frame, the layer only counts as changed
 // while it plays.
@@ -111,29 +124,34 @@ void CVideoTags::SetFinishBlock(const std::string& id, CScriptBlock block) {
 }
 
 void CVideoTags::Update(uint32_t now) {
-    // Forget videos whose layer is gone.
+    // Step the layer videos; forget those whose layer is gone.
     for (auto it = m_videos.begin(); it != m_videos.end();) {
-        if (it->second.expired())
-            it = m_videos.erase(it);
-        else
+        if (std::shared_ptr<CLayerVideoPlayer> player = it->second.lock()) {
+            if (player->IsPlaying())
+                player->Step(now);
             ++it;
+        } else {
+            it = m_videos.erase(it);
+        }
     }
     if (m_movie) {
         const int volume = m_layers.GetEngine().GetVariables().GetInt("s.videovol");
         if (volume != m_movieVolume)
             SetMovieVolume(volume);
-        m_movie->UpdateFrame(now);
+        if (m_movie->UpdateFrame(now) && m_moviePicture)
+            m_moviePicture->AddDirty(kDirtyAppearance); // new pixels in the same surface: draw them again
         if (m_movieEnded)
             EndMovie();
     }
 }
 
 void CVideoTags::EndMovie() {
-    if (m_movieLayer) {
-        if (CScene* scene = m_layers.GetScene())
-            scene->RemoveObject(CScene::kTopLevel, m_movieLayer.get());
-        m_movieLayer.reset();
+    if (CScene* scene = m_layers.GetScene()) {
+        for (const std::shared_ptr<IDisplayObject>& object : m_movieLayers)
+            scene->RemoveObject(CScene::kTopLevel, object.get());
     }
+    m_movieLayers.clear();
+    m_moviePicture.reset();
     m_movie.reset();
     m_movieEnded = false;
 }
@@ -189,7 +207,7 @@ void CVideoTags::StartLayerVideo(const CScriptBlock& block, bool raw) {
     image->SetAnchorY(float(video->GetHeight()) * 0.5f);
     image->SetSurface(video->GetSurface());
     video->SetFinishCallback([this, id] { Announce(id); });
-    auto player = std::make_shared<CLayerVideoPlayer>(std::move(video), engine);
+    auto player = std::make_shared<CLayerVideoPlayer>(std::move(video), engine, image);
     auto layer = std::make_shared<COrvintaLayer>(renderer, GetTextMode(), m_layers.GetServices());
     layer->SetLayerContent(image);
     layer->SetVideo(player);
@@ -257,12 +275,14 @@ void CVideoTags::StartMovie(const CScriptBlock& block) {
     picture->SetTop((float(m_gameHeight) - float(movie->GetHeight()) * scale) * 0.5f);
     auto pictureSet = std::make_shared<COrvintaLayer>(renderer, GetTextMode(), m_layers.GetServices());
     pictureSet->SetLayerContent(picture);
-    (void)layer->SetChild("0", pictureSet);
-    layer->SetVideo(std::make_shared<CMovieFrames>(*movie));
+    pictureSet->SetVideo(std::make_shared<CMovieFrames>(*movie));
     m_movie = std::move(movie);
-    m_movieLayer = layer;
-    if (CScene* scene = m_layers.GetScene())
-        scene->AddObject(CScene::kTopLevel, layer);
+    m_movieLayers = {layer, pictureSet};
+    m_moviePicture = picture;
+    if (CScene* scene = m_layers.GetScene()) {
+        for (const std::shared_ptr<IDisplayObject>& object : m_movieLayers)
+            scene->AddObject(CScene::kTopLevel, object);
+    }
     m_movie->UpdateFrame(engine.GetNow()); // the first picture is on screen in this frame
     engine.SetStatus(EStatus::VideoWait);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "script/CScriptBlock.h"
 
@@ -65,10 +66,12 @@ private:
     std::shared_ptr<ISoundDevice> m_device;
     TFinishSink m_finishSink;
     // Videos by layer id; the layer holds the player, this only watches it.
-    std::map<std::string, std::weak_ptr<ILayerVideo>> m_videos;
+    class CLayerVideoPlayer;
+    std::map<std::string, std::weak_ptr<CLayerVideoPlayer>> m_videos;
     std::map<std::string, CScriptBlock> m_finishBlocks;
     std::unique_ptr<CVideo> m_movie;
-    std::shared_ptr<IDisplayObject> m_movieLayer;
+    std::vector<std::shared_ptr<IDisplayObject>> m_movieLayers; // the black screen, then the picture
+    std::shared_ptr<IDisplayObject> m_moviePicture;
     int m_movieSkip = 1;
     int m_movieVolume = 1000;
     bool m_movieEnded = false;

@@ -83,13 +83,10 @@ private:
     int m_outline = 0;
     uint32_t m_style = 0;
     std::string m_lastError;
-    // Scratch planes of the composition, reused between glyphs: coverage and outline alpha with a zero border
-    // of the outline width, the cell's straight BGRA pixels, and a colour glyph's own colours.
-    std::vector<uint8_t> m_cover;
-    std::vector<uint8_t> m_rowMax;
-    std::vector<uint8_t> m_outlineAlpha;
-    std::vector<uint32_t> m_pixels;
-    std::vector<uint32_t> m_own;
+    // Scratch planes of the composition, reused between glyphs.
+    std::vector<float> m_cover;
+    std::vector<float> m_rowMax;
+    std::vector<float> m_outlineAlpha;
 };
 
 } // namespace orvinta

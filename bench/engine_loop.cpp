@@ -4,6 +4,7 @@
 // work one `var data=` must do: storing a string under a name in a hash map.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -39,11 +40,13 @@ public:
             content = it->second;
             return true;
         });
-        m_engine.Reset(false);
+        if (m_engine.Reset(false))
+            std::abort(); // the bench's own script is always there
     }
     // Runs the boot script from its start to its stop in one frame.
     void RunFrame() {
-        m_engine.Jump(std::string(), "main.iet");
+        if (m_engine.Jump(std::string(), "main.iet"))
+            std::abort();
         m_engine.Step(m_now += 16);
     }
     COrvinta& Engine() { return m_engine; }

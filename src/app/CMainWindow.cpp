@@ -144,7 +144,7 @@ void CMainWindow::Update() {
         Destroy();
         return;
     }
-    const bool skipping = m_engine->m_skipAllowed && (m_engine->IsCommandSkip() || m_engine->m_controlSkip);
+    const bool skipping = m_engine->IsSkipAllowed() && (m_engine->IsCommandSkip() || m_engine->IsControlSkip());
     m_fps.SetUnthrottled(skipping || m_engine->GetDebugSkipTarget() != 0);
 }
 
@@ -242,8 +242,8 @@ void CMainWindow::OnEvent(const TWindowEvent& event) {
                 Destroy();
             }
         }
-        if (m_engine && m_engine->m_cursorHideDelay != 0 && !m_engine->m_cursorHidden)
-            m_engine->m_lastMouseMove = m_fps.GetNow();
+        if (m_engine)
+            m_engine->OnMouseMove(m_fps.GetNow());
         break;
     case TWindowEvent::kWheel:
         if (m_screenSaver) {

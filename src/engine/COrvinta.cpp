@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "config/CDynamicVariables.h"
 #include "encoding/TextMode.h"
@@ -146,20 +147,21 @@ const COrvinta::CScript* COrvinta::FindScript(const std::string& name) const {
 }
 
 COrvinta::CScript* COrvinta::CurrentScript() {
-    if (m_currentScript && m_currentName == m_caret.m_file)
+    const std::string& file = m_caret.GetFile();
+    if (m_currentScript && m_currentName == file)
         return m_currentScript;
     m_currentScript = nullptr;
     m_currentRead = nullptr;
-    if (m_caret.m_file.empty())
+    if (file.empty())
         return nullptr;
-    auto it = m_scripts.find(m_caret.m_file);
+    auto it = m_scripts.find(file);
     if (it == m_scripts.end()) {
-        std::string name = m_caret.m_file;
-        if (LoadScript(name) || name != m_caret.m_file)
+        std::string name = file;
+        if (LoadScript(name) || name != file)
             return nullptr;
         it = m_scripts.find(name);
     }
-    m_currentName = m_caret.m_file;
+    m_currentName = file;
     m_currentScript = it->second.get();
     m_currentRead = &m_readSets[m_currentName];
     return m_currentScript;
@@ -171,11 +173,20 @@ void COrvinta::DebugReload(bool dialog) {
     m_scripts.clear();
     m_currentScript = nullptr;
     m_currentRead = nullptr;
+    // A file that cannot be read any more is reported; the caret then runs off its end when it gets there.
+    auto reload = [this](CCaret& caret) {
+        if (caret.GetFile().empty())
+            return;
+        std::string name = caret.GetFile();
+        if (LoadScript(name)) {
+            Log(1, "%s: %s", name.c_str(), ToEngineText(kMsgNotFound).c_str());
+            return;
+        }
+        caret.SetFile(std::move(name));
+    };
     for (CCaret& caret : m_callStack)
-        if (!caret.m_file.empty())
-            LoadScript(caret.m_file);
-    if (!m_caret.m_file.empty())
-        LoadScript(m_caret.m_file);
+        reload(caret);
+    reload(m_caret);
     if (dialog)
         m_sub.m_window->ShowMessage(ToEngineText(kMsgDebugTitle), ToEngineText(kMsgReloaded));
 }
@@ -212,7 +223,7 @@ void COrvinta::SetReadSets(const std::map<std::string, std::set<int32_t>>& sets)
 // Positions
 
 bool COrvinta::Jump(const std::string& label, const std::string& file) {
-    std::string name = file.empty() ? m_caret.m_file : file;
+    std::string name = file.empty() ? m_caret.GetFile() : file;
     if (name.empty() || LoadScript(name))
         return true;
     int32_t index = 0;
@@ -224,6 +235,7 @@ bool COrvinta::Jump(const std::string& label, const std::string& file) {
         index = it->second;
     }
     m_caret = CCaret(std::move(name), index);
+    m_waitOwner = nullptr; // the wait, if any, was the old position's
     HideClickWaitGlyph();
     return false;
 }
@@ -249,7 +261,7 @@ bool COrvinta::Return() {
         return true;
     m_caret = std::move(m_callStack.back());
     m_callStack.pop_back();
-    m_sub.m_touch->SetClickWait(m_automodeAllowed && m_caret.m_status == EStatus::ClickWait);
+    m_sub.m_touch->SetClickWait(m_automodeAllowed && m_caret.GetStatus() == EStatus::ClickWait);
     if (m_rclickActive) {
         if (m_rclickDepth != 0) {
             --m_rclickDepth;
@@ -297,10 +309,12 @@ void COrvinta::ExpandParameter(std::string& value) {
 
 void COrvinta::LogTag(const CScriptBlock& block, const CScriptBlock* expanded) {
     std::string params;
+    // Secrets are recognised by the function the tag really runs, so `system="$..."` masks the key too.
+    const CScriptBlock& evaluated = expanded ? *expanded : block;
     for (const auto& [key, value] : block.GetParameters()) {
         if (!key.empty() && key[0] == CScriptBlock::s_internalLead)
             continue;
-        bool secret = IsSecretParameter(block, key);
+        bool secret = IsSecretParameter(evaluated, key);
         params += ' ';
         params += key;
         params += "=\"";
@@ -314,7 +328,7 @@ void COrvinta::LogTag(const CScriptBlock& block, const CScriptBlock* expanded) {
     }
     int32_t line = block.GetLine();
     if (line > 0)
-        Log(3, "%s(%d): [%s%s]", m_caret.m_file.c_str(), line, block.GetName().c_str(), params.c_str());
+        Log(3, "%s(%d): [%s%s]", m_caret.GetFile().c_str(), line, block.GetName().c_str(), params.c_str());
     else if (line < 0)
         Log(3, "%s(%d): [%s%s]", block.GetFile().c_str(), -line, block.GetName().c_str(), params.c_str());
     else
@@ -348,7 +362,15 @@ void COrvinta::ExecuteTag(bool raw, const CScriptBlock& block) {
             return;
     }
     if (const CTagTable::THandler* handler = m_tags.Find(name)) {
-        (*handler)(*run, raw);
+        // A handler reports its own failures; an exception escaping one is reported here with its block, and the
+        // scenario goes on with the next block.
+        try {
+            (*handler)(*run, raw);
+        } catch (const std::exception& error) {
+            ReportHandlerFailure(*run, error.what());
+        } catch (...) {
+            ReportHandlerFailure(*run, "");
+        }
         return;
     }
     // Macros: the most recently added macro file first.
@@ -367,6 +389,10 @@ void COrvinta::ExecuteTag(bool raw, const CScriptBlock& block) {
         LogBlock(1, *run, kMsgUnknownTag);
 }
 
+void COrvinta::ReportHandlerFailure(const CScriptBlock& block, const char* what) {
+    LogBlock(1, block, kMsgTagFailed, *what ? " " + std::string(what) : std::string());
+}
+
 bool COrvinta::OnWindowButton(int button) {
     return m_windowButtonHook && m_windowButtonHook(button);
 }
@@ -378,8 +404,9 @@ bool COrvinta::DispatchEvent(const CScriptBlock& block) {
     const std::string& label = block.GetParameter("label");
     bool hasHandler = block.HasParameter("handler");
     if (!block.HasParameter("file") && !block.HasParameter("label")) {
-        if (hasHandler)
-            Call(std::string(), std::string(), true);
+        // Pushes the current position for the handler's return; only a full call stack refuses.
+        if (hasHandler && Call(std::string(), std::string(), true))
+            return true;
     } else {
         bool call = block.HasParameter("call") && block.GetParameter("call") != "0";
         if (call ? Call(file, label, false) : Jump(label, file))
@@ -387,7 +414,7 @@ bool COrvinta::DispatchEvent(const CScriptBlock& block) {
     }
     if (hasHandler) {
         CScriptBlock handler(block.GetParameter("handler"), block.GetParameters(), block.GetLine(), block.GetFile());
-        m_caret.m_pending.push_back(std::move(handler));
+        m_caret.PushPending(std::move(handler));
     }
     return false;
 }
@@ -405,14 +432,14 @@ void COrvinta::CallLuaHandler(std::string& handler, const char* what) {
 }
 
 void COrvinta::SetStatus(EStatus status) {
-    if (m_caret.m_status == EStatus::Halted)
+    if (m_caret.GetStatus() == EStatus::Halted)
         return;
-    m_caret.m_previousStatus = m_caret.m_status;
-    m_caret.m_status = status;
+    m_caret.EnterStatus(status);
     m_sub.m_touch->SetClickWait(m_automodeAllowed && status == EStatus::ClickWait);
     switch (status) {
     case EStatus::Running:
-        if (m_caret.m_previousStatus == EStatus::ClickWait)
+        m_waitOwner = nullptr; // whatever the scenario waited for, it waits no more
+        if (m_caret.GetPreviousStatus() == EStatus::ClickWait)
             CallLuaHandler(m_onClickWaitOut, "onClickWaitOut");
         m_caret.ClearWait();
         HideClickWaitGlyph();
@@ -429,10 +456,10 @@ void COrvinta::SetStatus(EStatus status) {
         }
         break;
     case EStatus::Hidden:
-        DispatchEvent(m_onHideIn);
+        DispatchModeEvent(EModeEvent::HideIn);
         break;
     case EStatus::Backlog:
-        DispatchEvent(m_onBacklogIn);
+        DispatchModeEvent(EModeEvent::BacklogIn);
         break;
     case EStatus::Exit:
         m_sub.m_saveData->SavePersistent(false);
@@ -443,17 +470,60 @@ void COrvinta::SetStatus(EStatus status) {
 }
 
 void COrvinta::RestoreStatus() {
-    EStatus ended = m_caret.m_status;
-    m_caret.m_status = m_caret.m_previousStatus;
-    m_sub.m_touch->SetClickWait(m_automodeAllowed && m_caret.m_status == EStatus::ClickWait);
+    EStatus ended = m_caret.GetStatus();
+    m_caret.ReturnToPreviousStatus();
+    m_sub.m_touch->SetClickWait(m_automodeAllowed && m_caret.GetStatus() == EStatus::ClickWait);
     std::deque<CScriptBlock> deferred;
     deferred.swap(m_deferred);
     for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
         DispatchEvent(*it);
     if (ended == EStatus::Hidden)
-        DispatchEvent(m_onHideOut);
+        DispatchModeEvent(EModeEvent::HideOut);
     else if (ended == EStatus::Backlog)
-        DispatchEvent(m_onBacklogOut);
+        DispatchModeEvent(EModeEvent::BacklogOut);
+}
+
+void COrvinta::DispatchModeEvent(EModeEvent which) {
+    // Whether anything happened matters only to the key bindings and the direction change, not to mode changes.
+    if (DispatchEvent(m_modeEvents[size_t(which)]))
+        return;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Waits of other subsystems
+
+void COrvinta::BeginWait(EStatus status, IWaitOwner& owner) {
+    SetStatus(status);
+    m_waitOwner = &owner;
+}
+
+void COrvinta::EndWait(const IWaitOwner& owner) {
+    if (m_waitOwner != &owner)
+        return;
+    m_waitOwner = nullptr;
+    const EStatus status = m_caret.GetStatus();
+    if (status == EStatus::TransWait) {
+        RestoreStatus();
+    } else if (status == EStatus::Waiting) {
+        // Only the owner's own wait ends here, not a timed or flagged one that replaced it.
+        if (!m_caret.HasWaitFlag() && m_caret.GetDeadline() == 0)
+            SetStatus(EStatus::Running);
+    } else if (IsTemporaryStatus(status) && (m_caret.GetPreviousStatus() == EStatus::TransWait ||
+                                             m_caret.GetPreviousStatus() == EStatus::Waiting)) {
+        // A temporary status (hidden window, backlog, ...) came over the wait: it returns to running, not to a
+        // wait nothing would end any more.
+        m_caret.SetPreviousStatus(EStatus::Running);
+    }
+}
+
+void COrvinta::ReleaseWait(const IWaitOwner& owner) {
+    if (m_waitOwner == &owner)
+        m_waitOwner = nullptr;
+}
+
+void COrvinta::WaitForNextFrame() {
+    SetStatus(EStatus::Waiting);
+    m_caret.SetDeadline(m_now);
 }
 
 bool COrvinta::IsSkipping() const {
@@ -466,8 +536,8 @@ void COrvinta::SetAutomode(bool on, bool force) {
     m_automode = on;
     m_variables->SetInt("s.status.automode", on ? 1 : 0);
     if (!on && !m_caret.HasWaitFlag())
-        m_caret.m_deadline = 0;
-    DispatchEvent(on ? m_onAutomodeIn : m_onAutomodeOut);
+        m_caret.SetDeadline(0);
+    DispatchModeEvent(on ? EModeEvent::AutomodeIn : EModeEvent::AutomodeOut);
 }
 
 void COrvinta::SetSkipAllowed(bool on) {
@@ -485,7 +555,7 @@ void COrvinta::SetCommandSkip(bool on, bool force) {
         return;
     m_commandSkip = on;
     m_variables->SetInt("s.status.commandskip", on ? 1 : 0);
-    DispatchEvent(on ? m_onCommandSkipIn : m_onCommandSkipOut);
+    DispatchModeEvent(on ? EModeEvent::CommandSkipIn : EModeEvent::CommandSkipOut);
 }
 
 void COrvinta::SetControlSkip(bool on) {
@@ -493,7 +563,7 @@ void COrvinta::SetControlSkip(bool on) {
         return;
     m_controlSkip = on;
     m_variables->SetInt("s.status.controlskip", on ? 1 : 0);
-    DispatchEvent(on ? m_onControlSkipIn : m_onControlSkipOut);
+    DispatchModeEvent(on ? EModeEvent::ControlSkipIn : EModeEvent::ControlSkipOut);
 }
 
 void COrvinta::HideClickWaitGlyph() {
@@ -503,10 +573,29 @@ void COrvinta::HideClickWaitGlyph() {
 void COrvinta::ShowClickWaitGlyph() {
     bool page = false;
     if (CScript* script = CurrentScript()) {
-        size_t index = static_cast<size_t>(m_caret.m_index);
+        size_t index = static_cast<size_t>(m_caret.GetIndex());
         page = index < script->m_blocks.size() && script->m_blocks[index].GetName() == "rp";
     }
     m_sub.m_scene->ShowClickWaitGlyph(page);
+}
+
+void COrvinta::SetCursorAutoHide(uint32_t delay) {
+    m_cursorHideDelay = delay;
+    if (delay != 0) {
+        m_lastMouseMove = m_now != 0 ? m_now : 1;
+    } else {
+        // Turning auto-hide off shows the cursor, whoever hid it.
+        m_lastMouseMove = 0;
+        m_cursorAutoHidden = false;
+        m_cursorHidden = false;
+    }
+}
+
+void COrvinta::OnMouseMove(uint32_t now) {
+    if (m_cursorHideDelay == 0 || m_cursorHidden)
+        return;
+    m_cursorAutoHidden = false;
+    m_lastMouseMove = now != 0 ? now : 1; // 0 means "not timing"
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -539,7 +628,7 @@ void COrvinta::MarkAlreadyRead(int32_t index) {
 void COrvinta::Step(uint32_t now) {
     m_retired.clear();
     m_now = now;
-    if (m_caret.m_status != EStatus::DialogWait) {
+    if (m_caret.GetStatus() != EStatus::DialogWait) {
         m_sub.m_touch->Update(now);
         m_sub.m_input->Update(now);
     }
@@ -567,7 +656,7 @@ void COrvinta::Step(uint32_t now) {
     CallLuaHandler(m_onEnterFrame, "onEnterFrame");
 
     if (m_cursorHideDelay != 0 && m_lastMouseMove != 0 && now - m_lastMouseMove >= m_cursorHideDelay) {
-        m_cursorHidden = true;
+        m_cursorAutoHidden = true;
         m_lastMouseMove = 0;
     }
 
@@ -586,29 +675,28 @@ void COrvinta::Step(uint32_t now) {
     bool stop = false;
     uint64_t blocks = 0;
     while (!stop || m_debugSkipTarget != 0) {
-        switch (m_caret.m_status) {
+        switch (m_caret.GetStatus()) {
         case EStatus::Running: {
             if (++blocks > s_maxBlocksPerFrame)
                 return;
-            if (!m_caret.m_pending.empty()) {
-                CScriptBlock block = std::move(m_caret.m_pending.front());
-                m_caret.m_pending.pop_front();
+            if (m_caret.HasPending()) {
+                CScriptBlock block = m_caret.TakePending();
                 ExecuteTag(false, block);
             } else if (CScript* script = CurrentScript();
-                       script && m_caret.m_index >= 0 && size_t(m_caret.m_index) < script->m_blocks.size()) {
-                int32_t index = m_caret.m_index;
+                       script && m_caret.GetIndex() >= 0 && size_t(m_caret.GetIndex()) < script->m_blocks.size()) {
+                int32_t index = m_caret.GetIndex();
                 const CScriptBlock& block = script->m_blocks[size_t(index)];
                 if (m_alreadyReadTracking && block.GetName() != "alreadyread")
                     MarkAlreadyRead(index);
-                ++m_caret.m_index;
+                m_caret.SetIndex(index + 1);
                 ExecuteTag(false, block);
             } else if (Return()) {
                 SetStatus(EStatus::Exit);
                 return;
             }
-            if (m_caret.m_status == EStatus::Exit)
+            if (m_caret.GetStatus() == EStatus::Exit)
                 return;
-            if (m_caret.m_status != EStatus::Running)
+            if (m_caret.GetStatus() != EStatus::Running)
                 stop = true;
             break;
         }
@@ -627,7 +715,7 @@ void COrvinta::Step(uint32_t now) {
         case EStatus::HttpWait:
             HandleTemporaryStatus();
             stop = true;
-            if (m_debugSkipTarget != 0 && m_caret.m_status == m_caret.m_previousStatus)
+            if (m_debugSkipTarget != 0 && m_caret.GetStatus() == m_caret.GetPreviousStatus())
                 return; // the temporary status did not end: nothing more can happen in this frame
             break;
         case EStatus::Exit:
@@ -641,9 +729,9 @@ void COrvinta::Step(uint32_t now) {
 
 bool COrvinta::HandleWait() {
     IInputQuery& input = *m_sub.m_input;
-    EStatus status = m_caret.m_status;
+    EStatus status = m_caret.GetStatus();
     if (m_debugSkipTarget != 0) {
-        if (m_caret.m_index >= m_debugSkipTarget || status == EStatus::Stopped) {
+        if (m_caret.GetIndex() >= m_debugSkipTarget || status == EStatus::Stopped) {
             EndDebugSkip();
             return false;
         }
@@ -652,17 +740,16 @@ bool COrvinta::HandleWait() {
     }
     if (status != EStatus::Waiting) {
         // Right-click subroutine and the requests set by `exec`.
+        bool& request = m_requests[size_t(ERequest::RightClick)];
         if (m_rclickActive) {
-            if (input.IsTriggered(2) || m_rclickRequest) {
-                m_rclickRequest = false;
-                for (int depth = m_rclickDepth; depth >= 0; --depth)
-                    Return();
-                Jump("leave", m_rclickFile);
+            if (input.IsTriggered(2) || request) {
+                request = false;
+                LeaveRightClick();
                 return true;
             }
-        } else if ((m_rclickAllowed && input.IsTriggered(1)) || m_rclickRequest) {
-            m_rclickRequest = false;
-            if (m_caret.m_file != m_rclickFile && !Call(m_rclickFile, std::string(), false)) {
+        } else if ((m_rclickAllowed && input.IsTriggered(1)) || request) {
+            request = false;
+            if (m_caret.GetFile() != m_rclickFile && !Call(m_rclickFile, std::string(), false)) {
                 m_rclickActive = true;
                 m_rclickDepth = 0;
                 return true;
@@ -689,33 +776,45 @@ bool COrvinta::HandleWait() {
             }
             if (!m_caret.HasWaitFlag() && scene.IsInTweenDone()) {
                 ShowClickWaitGlyph();
-                if (m_automode && m_caret.m_deadline == 0)
-                    m_caret.m_deadline = m_now + static_cast<uint32_t>(m_variables->GetInt("s.automodewait"));
+                if (m_automode && m_caret.GetDeadline() == 0)
+                    m_caret.SetDeadline(m_now + static_cast<uint32_t>(m_variables->GetInt("s.automodewait")));
             }
         }
     }
     // A deadline passes strictly after its instant (signed difference, so the 32-bit clock may wrap).
-    if (m_caret.m_deadline != 0 && static_cast<int32_t>(m_caret.m_deadline - m_now) < 0)
+    const uint32_t deadline = m_caret.GetDeadline();
+    if (deadline != 0 && static_cast<int32_t>(deadline - m_now) < 0)
         return true;
-    if (m_caret.m_textWait && m_sub.m_scene->IsInTweenDone())
+    if (m_caret.IsTextWait() && m_sub.m_scene->IsInTweenDone())
         return true;
-    if (m_caret.m_textWait2 && m_sub.m_scene->IsOutTweenDone())
+    if (m_caret.IsOutTextWait() && m_sub.m_scene->IsOutTweenDone())
         return true;
-    if (m_caret.m_soundWait && !m_sub.m_sound->IsPlaying(m_caret.m_soundChannelId))
+    if (m_caret.IsSoundWait() && !m_sub.m_sound->IsPlaying(m_caret.GetSoundChannelId()))
         return true;
-    if (m_caret.m_videoWait && m_sub.m_scene->IsVideoFinished(m_caret.m_videoLayer.c_str()))
+    if (m_caret.IsVideoWait() && m_sub.m_scene->IsVideoFinished(m_caret.GetVideoLayer().c_str()))
         return true;
     return false;
 }
 
+void COrvinta::LeaveRightClick() {
+    // Calls made inside the subroutine are undone, so the caret is back in the subroutine's own frame; its leave
+    // path then ends with `return`, which takes the caller's position back and ends the subroutine.
+    for (int depth = m_rclickDepth; depth > 0; --depth) {
+        if (Return())
+            break;
+    }
+    if (Jump("leave", m_rclickFile))
+        LogBlock(1, CScriptBlock("jump", {{"file", m_rclickFile}, {"label", "leave"}}), kMsgNotFound);
+}
+
 void COrvinta::HandleTemporaryStatus() {
-    switch (m_caret.m_status) {
+    switch (m_caret.GetStatus()) {
     case EStatus::HttpWait:
         if (m_sub.m_http->Poll())
             RestoreStatus();
         break;
     case EStatus::VideoWait:
-        if (m_sub.m_scene->IsVideoFinished(m_caret.m_videoLayer.c_str()))
+        if (m_sub.m_scene->IsVideoFinished(m_caret.GetVideoLayer().c_str()))
             RestoreStatus();
         break;
     case EStatus::Hidden:
@@ -729,10 +828,12 @@ void COrvinta::HandleTemporaryStatus() {
     case EStatus::TransWait:
         // A click or skipping cuts the transition short; one that completes by itself restores the status.
         if (m_sub.m_input->IsTriggered(0) || IsSkipping()) {
-            if (m_transitionFinisher)
-                m_transitionFinisher();
-            if (m_caret.m_status == EStatus::TransWait)
+            if (m_waitOwner)
+                m_waitOwner->CutShort();
+            if (m_caret.GetStatus() == EStatus::TransWait) {
+                m_waitOwner = nullptr;
                 RestoreStatus();
+            }
             m_variables->SetInt("s.clickskip", 1);
         }
         break;
@@ -771,12 +872,14 @@ bool COrvinta::Reset(bool keepPersistent) {
     m_alreadyReadTracking = true;
 
     m_caret = CCaret(m_bootScript, 0);
+    m_waitOwner = nullptr;
     m_callStack.clear();
     m_deferred.clear();
     m_rclickFile = "rclick.iet";
-    m_rclickAllowed = m_rclickRequest = m_rclickActive = false;
+    m_rclickAllowed = m_rclickActive = false;
     m_rclickDepth = 0;
-    m_hideRequest = m_backlogRequest = false;
+    for (bool& request : m_requests)
+        request = false;
     m_autosaveMode = 0;
     m_debugSkipTarget = 0;
 
@@ -785,10 +888,8 @@ bool COrvinta::Reset(bool keepPersistent) {
     m_automodeStopByClick = true;
     m_stopEndsAutomode = true;
 
-    for (CScriptBlock* block :
-         {&m_onAutomodeIn, &m_onAutomodeOut, &m_onCommandSkipIn, &m_onCommandSkipOut, &m_onControlSkipIn,
-          &m_onControlSkipOut, &m_onHideIn, &m_onHideOut, &m_onBacklogIn, &m_onBacklogOut})
-        *block = CScriptBlock();
+    for (CScriptBlock& block : m_modeEvents)
+        block = CScriptBlock();
     m_sub.m_saveData->ResetGameState();
 
     if (!keepPersistent) {
@@ -800,7 +901,7 @@ bool COrvinta::Reset(bool keepPersistent) {
     std::string boot = m_bootScript;
     bool failed = LoadScript(boot);
     if (!failed)
-        m_caret.m_file = boot;
+        m_caret.SetFile(std::move(boot));
     return failed;
 }
 
@@ -825,7 +926,16 @@ void COrvinta::SetSystemVariables() {
 // Reporting
 
 std::string COrvinta::Indent() const {
-    return std::string(std::min<size_t>(m_callStack.size() * 2, s_formatBufferSize / 2), ' ');
+    // Two spaces per call-stack entry up to s_maxIndentLevels; deeper lines show the depth as a number instead,
+    // so runaway recursion cannot turn every line into kilobytes of spaces.
+    const size_t depth = m_callStack.size();
+    if (depth <= s_maxIndentLevels)
+        return std::string(depth * 2, ' ');
+    std::string indent(s_maxIndentLevels * 2, ' ');
+    indent += '[';
+    indent += std::to_string(depth);
+    indent += "] ";
+    return indent;
 }
 
 void COrvinta::Log(int level, const char* format, ...) {
@@ -843,12 +953,23 @@ void COrvinta::Log(int level, const char* format, ...) {
 void COrvinta::LogBlock(int level, const CScriptBlock& block, SMessageText message, std::string_view detail) {
     if (!IsLogged(level))
         return;
+    std::string text = ToEngineText(message);
+    text += detail;
+    LogBlockText(block, text);
+}
+
+void COrvinta::LogBlock(int level, const CScriptBlock& block, const char* sjisMessage) {
+    if (IsLogged(level))
+        LogBlockText(block, ToEngineText(std::string_view(sjisMessage)));
+}
+
+void COrvinta::LogBlockText(const CScriptBlock& block, std::string_view message) {
     std::string text = Indent();
     int32_t line = block.GetLine();
     char position[64];
     if (line > 0) {
         std::snprintf(position, sizeof position, "(%d): ", line);
-        text += m_caret.m_file + position;
+        text += m_caret.GetFile() + position;
     } else if (line < 0 && !block.GetFile().empty()) {
         std::snprintf(position, sizeof position, "(%d): ", -line);
         text += block.GetFile() + position;
@@ -890,14 +1011,3 @@ void COrvinta::WriteLog(std::string_view text) {
 }
 
 } // namespace orvinta
-    std::string text = ToEngineText(message);
-    text += detail;
-    LogBlockText(block, text);
-}
-
-void COrvinta::LogBlock(int level, const CScriptBlock& block, const char* sjisMessage) {
-    if (IsLogged(level))
-        LogBlockText(block, ToEngineText(std::string_view(sjisMessage)));
-}
-
-void COrvinta::LogBlockText(const CScriptBlock& block, std::string_view message) {

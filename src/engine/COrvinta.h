@@ -26,6 +26,7 @@
 #include "engine/ISaveData.h"
 #include "engine/IScene.h"
 #include "engine/ISoundChannels.h"
+#include "engine/IWaitHost.h"
 #include "engine/IWindowHost.h"
 #include "script/CScriptBlock.h"
 
@@ -34,7 +35,7 @@ namespace orvinta {
 class COrvintaVariables;
 class CNativeModules;
 
-class COrvinta {
+class COrvinta final : public IWaitHost {
 public:
     // One loaded script file: its blocks in execution order and its labels (label -> index of the next block).
     struct CScript {
@@ -68,6 +69,8 @@ public:
     // A frame that has run this many blocks without a wait ends and the scenario continues in the next frame, so
     // an endless loop without a wait cannot freeze the program.
     static constexpr uint64_t s_maxBlocksPerFrame = 50'000'000;
+    // Log lines are indented two spaces per call-stack entry up to this depth; deeper ones show the depth.
+    static constexpr size_t s_maxIndentLevels = 64;
 
     explicit COrvinta(CSubsystems subsystems = {});
     ~COrvinta();
@@ -76,21 +79,22 @@ public:
 
     // ---- frame and lifecycle ----
     void Step(uint32_t now);
-    // (Re)initialises the engine and loads the boot script. Returns true on failure.
-    bool Reset(bool keepPersistent);
+    // (Re)initialises the engine and loads the boot script. Returns true on failure, as the engine's script and
+    // position operations do.
+    [[nodiscard]] bool Reset(bool keepPersistent);
 
     // ---- scripts and positions ----
     // Makes sure `name` is cached, trying `name` then `name` + ".iet"; rewrites `name` to what was found.
     // Returns true on failure.
-    bool LoadScript(std::string& name);
+    [[nodiscard]] bool LoadScript(std::string& name);
     // The cached script or null.
     const CScript* FindScript(const std::string& name) const;
     // Returns true on failure (the caret is then unchanged).
-    bool Jump(const std::string& label, const std::string& file);
+    [[nodiscard]] bool Jump(const std::string& label, const std::string& file);
     // Returns true on failure (nothing stays pushed unless allowEmpty kept it).
-    bool Call(const std::string& file, const std::string& label, bool allowEmpty);
-    // Returns true when the call stack was empty.
-    bool Return();
+    [[nodiscard]] bool Call(const std::string& file, const std::string& label, bool allowEmpty);
+    // Returns true when the call stack was empty (nothing to return to).
+    [[nodiscard]] bool Return();
     void ExecuteTag(bool raw, const CScriptBlock& block);
     // Runs an event block (file/label/call/handler). Returns true when nothing happened.
     bool DispatchEvent(const CScriptBlock& block);
@@ -103,15 +107,17 @@ public:
     bool OnWindowButton(int button);
     void SetWindowButtonHook(TWindowButtonHook hook) { m_windowButtonHook = std::move(hook); }
 
-    // Ends the running screen transition at once (its completion restores the status); set by the display
-    // subsystem and called when a click or skip cuts the transition wait short.
-    void SetTransitionFinisher(std::function<void()> finisher) { m_transitionFinisher = std::move(finisher); }
+    // ---- waits of other subsystems (IWaitHost) ----
+    void BeginWait(EStatus status, IWaitOwner& owner) override;
+    void EndWait(const IWaitOwner& owner) override;
+    void ReleaseWait(const IWaitOwner& owner) override;
+    void WaitForNextFrame() override;
 
     // ---- statuses and modes ----
     void SetStatus(EStatus status);
     void RestoreStatus();
-    EStatus GetStatus() const { return m_caret.m_status; }
-    bool IsSkipping() const;
+    EStatus GetStatus() const { return m_caret.GetStatus(); }
+    bool IsSkipping() const override;
     void SetAutomode(bool on, bool force);
     void SetSkipAllowed(bool on);
     void SetCommandSkip(bool on, bool force);
@@ -148,9 +154,9 @@ public:
     const CCaret& GetCaret() const { return m_caret; }
     std::deque<CCaret>& GetCallStack() { return m_callStack; }
     std::vector<std::string>& GetMacroFiles() { return m_macroFiles; }
-    uint32_t GetNow() const { return m_now; }
+    uint32_t GetNow() const override { return m_now; }
     // Name for parameters of the current position: the caret's file.
-    const std::string& GetCurrentFile() const { return m_caret.m_file; }
+    const std::string& GetCurrentFile() const { return m_caret.GetFile(); }
     CSubsystems& GetSubsystems() { return m_sub; }
     IScene& GetScene() { return *m_sub.m_scene; }
     ILuaHost& GetLua() { return *m_sub.m_lua; }
@@ -178,32 +184,65 @@ public:
     void SetDebugSkipTarget(int target) { m_debugSkipTarget = target; }
     int GetDebugSkipTarget() const { return m_debugSkipTarget; }
 
-    // Requests served by the wait handling (set by `exec`).
-    bool m_rclickRequest = false;
-    bool m_hideRequest = false;
-    bool m_backlogRequest = false;
-    // Right-click subroutine.
-    std::string m_rclickFile = "rclick.iet";
-    bool m_rclickAllowed = false;
-    bool m_rclickActive = false;
-    int m_rclickDepth = 0;
-    // Mode flags of the play modes.
-    bool m_automodeAllowed = false;
-    bool m_skipAllowed = true;
-    bool m_controlSkip = false;
-    bool m_skipUnread = false;
-    bool m_automodeStopByClick = true;
-    // Mouse cursor auto-hide (the `mouse` tag and the window's mouse handling).
-    uint32_t m_cursorHideDelay = 0;
-    uint32_t m_lastMouseMove = 0;
-    bool m_cursorHidden = false;
-    // Lua handler names; empty = none.
-    std::string m_onEnterFrame, m_onClickWaitIn, m_onClickWaitOut, m_onDebugSkipOut;
-    // Event blocks of the play modes (empty name = none).
-    CScriptBlock m_onAutomodeIn, m_onAutomodeOut, m_onCommandSkipIn, m_onCommandSkipOut, m_onControlSkipIn,
-        m_onControlSkipOut, m_onHideIn, m_onHideOut, m_onBacklogIn, m_onBacklogOut;
-    // Blocks dispatched when a temporary status ends.
-    std::deque<CScriptBlock> m_deferred;
+    // ---- play modes ----
+    bool IsAutomodeAllowed() const { return m_automodeAllowed; }
+    void SetAutomodeAllowed(bool on) { m_automodeAllowed = on; }
+    bool IsSkipAllowed() const { return m_skipAllowed; }
+    bool IsControlSkip() const { return m_controlSkip; }
+    // Skipping goes on over unread text (off: the first unread block ends the command skip).
+    bool IsSkipUnread() const { return m_skipUnread; }
+    void SetSkipUnread(bool on) { m_skipUnread = on; }
+    // Which role ends automode: true role 10 (automode stops by click), false role 11.
+    bool IsAutomodeStopByClick() const { return m_automodeStopByClick; }
+    void SetAutomodeStopByClick(bool on) { m_automodeStopByClick = on; }
+    void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
+
+    // Event blocks of the play modes (an empty block = none), in the order of their save ids 40-49.
+    enum class EModeEvent {
+        AutomodeIn,
+        AutomodeOut,
+        CommandSkipIn,
+        CommandSkipOut,
+        ControlSkipIn,
+        ControlSkipOut,
+        HideIn,
+        HideOut,
+        BacklogIn,
+        BacklogOut,
+        Count
+    };
+    const CScriptBlock& GetModeEvent(EModeEvent which) const { return m_modeEvents[size_t(which)]; }
+    void SetModeEvent(EModeEvent which, CScriptBlock block) { m_modeEvents[size_t(which)] = std::move(block); }
+    // Queues a block dispatched when the current temporary status ends (RestoreStatus).
+    void DeferUntilRestore(CScriptBlock block) { m_deferred.push_back(std::move(block)); }
+
+    // ---- user commands requested by `exec`, served by the wait handling ----
+    enum class ERequest { RightClick, Hide, Backlog, Count };
+    void Request(ERequest which) { m_requests[size_t(which)] = true; }
+    bool IsRequested(ERequest which) const { return m_requests[size_t(which)]; }
+    void ClearRequest(ERequest which) { m_requests[size_t(which)] = false; }
+
+    // ---- right-click subroutine ----
+    bool IsRightClickAllowed() const { return m_rclickAllowed; }
+    void SetRightClickAllowed(bool on) { m_rclickAllowed = on; }
+    const std::string& GetRightClickFile() const { return m_rclickFile; }
+    void SetRightClickFile(std::string file) { m_rclickFile = std::move(file); }
+    bool IsRightClickActive() const { return m_rclickActive; }
+    // Calls deeper than the subroutine itself, undone by its leave path.
+    int GetRightClickDepth() const { return m_rclickDepth; }
+
+    // ---- mouse cursor ----
+    // `mouse hide`: the scenario's own hidden flag.
+    void SetCursorHidden(bool hidden) { m_cursorHidden = hidden; }
+    bool IsCursorHiddenByScenario() const { return m_cursorHidden; }
+    // `mouse autohide`: a non-zero delay starts timing from now; zero turns auto-hide off and shows the cursor.
+    void SetCursorAutoHide(uint32_t delay);
+    uint32_t GetCursorAutoHideDelay() const { return m_cursorHideDelay; }
+    // The window reports each mouse move: with auto-hide on and the scenario's flag off, an auto-hidden cursor
+    // shows again and the delay starts anew.
+    void OnMouseMove(uint32_t now);
+    // Whether the window shows the system cursor (neither the scenario nor auto-hide hides it).
+    bool IsCursorVisible() const { return !m_cursorHidden && !m_cursorAutoHidden; }
 
 private:
     struct CReadSet {
@@ -217,11 +256,18 @@ private:
     void MarkAlreadyRead(int32_t index);
     void ExpandParameter(std::string& value);
     void LogTag(const CScriptBlock& block, const CScriptBlock* expanded);
+    // LogBlock's line around a message already in the game's encoding.
+    void LogBlockText(const CScriptBlock& block, std::string_view message);
     void Output(std::string text);
     std::string Indent() const;
     // Wait handling of ClickWait, Stopped and Waiting: returns true to go on running blocks in this frame.
     bool HandleWait();
     void HandleTemporaryStatus();
+    // Role 2 or `exec command=rclick` inside the right-click subroutine: undo the calls made inside it, then jump
+    // to its `leave` label.
+    void LeaveRightClick();
+    void DispatchModeEvent(EModeEvent which);
+    void ReportHandlerFailure(const CScriptBlock& block, const char* what);
     void SetSystemVariables();
     void EndDebugSkip();
 
@@ -251,6 +297,27 @@ private:
 
     CCaret m_caret;
     std::deque<CCaret> m_callStack;
+    // Blocks dispatched when a temporary status ends.
+    std::deque<CScriptBlock> m_deferred;
+    // The owner of the current wait begun through BeginWait; null when no such wait runs.
+    IWaitOwner* m_waitOwner = nullptr;
+    bool m_requests[size_t(ERequest::Count)] = {};
+    std::string m_rclickFile = "rclick.iet";
+    bool m_rclickAllowed = false;
+    bool m_rclickActive = false;
+    int m_rclickDepth = 0;
+    bool m_automodeAllowed = false;
+    bool m_skipAllowed = true;
+    bool m_controlSkip = false;
+    bool m_skipUnread = false;
+    bool m_automodeStopByClick = true;
+    uint32_t m_cursorHideDelay = 0;
+    uint32_t m_lastMouseMove = 0; // 0 = none: the delay is not timing
+    bool m_cursorHidden = false;     // by the `mouse` tag
+    bool m_cursorAutoHidden = false; // by the auto-hide delay
+    CScriptBlock m_modeEvents[size_t(EModeEvent::Count)];
+    // Lua handler names; empty = none.
+    std::string m_onEnterFrame, m_onClickWaitIn, m_onClickWaitOut, m_onDebugSkipOut;
     int m_autosaveMode = 0;
     int m_debugSkipTarget = 0;
     int m_debugMode = 0;
@@ -259,7 +326,6 @@ private:
     TLogSink m_logSink;
     TFileReader m_fileReader;
     std::string m_bootScript;
-    std::function<void()> m_transitionFinisher;
     TWindowButtonHook m_windowButtonHook;
 };
 
@@ -274,6 +340,4 @@ void RegisterFileTags(CTagTable& table, COrvinta& engine);
 // Placeholder handler: reports at level 2 that the tag's subsystem is not available yet.
 void TagNotAvailable(COrvinta& engine, const CScriptBlock& block, bool raw);
 
-    // LogBlock's line around a message already in the game's encoding.
-    void LogBlockText(const CScriptBlock& block, std::string_view message);
 } // namespace orvinta

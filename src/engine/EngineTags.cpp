@@ -27,11 +27,11 @@ void ReportNotFound(COrvinta& engine, const CScriptBlock& block) {
 void GotoIndexOf(COrvinta& engine, const CScriptBlock& block) {
     CCaret& caret = engine.GetCaret();
     if (block.HasParameter(CScriptBlock::s_indexName)) {
-        caret.m_index = ParamInt(block, CScriptBlock::s_indexName);
+        caret.SetIndex(ParamInt(block, CScriptBlock::s_indexName));
         return;
     }
-    const COrvinta::CScript* script = engine.FindScript(caret.m_file);
-    caret.m_index = script ? static_cast<int32_t>(script->m_blocks.size()) : caret.m_index;
+    if (const COrvinta::CScript* script = engine.FindScript(caret.GetFile()))
+        caret.SetIndex(static_cast<int32_t>(script->m_blocks.size()));
 }
 
 // Splits `data` at commas; a backslash takes the next character literally; multi-byte characters stay whole.
@@ -131,26 +131,21 @@ void TagWait(COrvinta& engine, const CScriptBlock& block, bool) {
         if (block.HasParameter("time")) {
             if (channel->m_startTime == 0)
                 return;
-            caret.m_timedWait = true;
-            caret.m_deadline = channel->m_startTime + static_cast<uint32_t>(ParamInt(block, "time"));
+            caret.StartTimedWait(channel->m_startTime + static_cast<uint32_t>(ParamInt(block, "time")));
         } else {
-            caret.m_soundWait = true;
-            caret.m_soundChannel = block.GetParameter("se");
-            caret.m_soundChannelId = channel->m_id;
+            caret.StartSoundWait(block.GetParameter("se"), channel->m_id);
         }
     } else if (block.HasParameter("video")) {
-        caret.m_videoWait = true;
-        caret.m_videoLayer = block.GetParameter("video");
+        caret.StartVideoWait(block.GetParameter("video"));
     } else {
         int32_t scenario = ParamInt(block, "scenario");
         if (scenario == 1) {
-            caret.m_textWait = true;
+            caret.StartTextWait();
             engine.GetScene().StartTyping(false);
         } else if (scenario == 2) {
-            caret.m_textWait2 = true;
+            caret.StartOutTextWait();
         } else {
-            caret.m_timedWait = true;
-            caret.m_deadline = engine.GetNow() + static_cast<uint32_t>(ParamInt(block, "time"));
+            caret.StartTimedWait(engine.GetNow() + static_cast<uint32_t>(ParamInt(block, "time")));
             engine.GetScene().StartTyping(engine.IsSkipping());
         }
     }
@@ -160,9 +155,9 @@ void TagWait(COrvinta& engine, const CScriptBlock& block, bool) {
 void TagStop(COrvinta& engine, const CScriptBlock&, bool) {
     engine.GetScene().StartTyping(engine.IsSkipping());
     CCaret& caret = engine.GetCaret();
-    if (caret.m_status != EStatus::Halted) {
-        caret.m_previousStatus = caret.m_status;
-        caret.m_status = EStatus::Stopped;
+    if (caret.GetStatus() != EStatus::Halted) {
+        // Entered directly: `stop` has none of SetStatus's click-wait side effects, only its autosave.
+        caret.EnterStatus(EStatus::Stopped);
         if (!engine.IsSkipping()) {
             if (engine.GetAutosaveMode() == 2)
                 engine.GetSaveData().SaveState("autosave.dat");
@@ -234,15 +229,10 @@ void TagOpenBrowser(COrvinta& engine, const CScriptBlock& block, bool) {
 
 void TagMouse(COrvinta& engine, const CScriptBlock& block, bool) {
     if (block.HasParameter("hide"))
-        engine.m_cursorHidden = block.GetParameter("hide") != "0";
+        engine.SetCursorHidden(block.GetParameter("hide") != "0");
     if (block.HasParameter("autohide")) {
         int32_t delay = ParamInt(block, "autohide");
-        engine.m_cursorHideDelay = delay > 0 ? static_cast<uint32_t>(delay) : 0;
-        if (delay > 0) {
-            engine.m_lastMouseMove = engine.GetNow();
-        } else {
-            engine.m_cursorHidden = false;
-        }
+        engine.SetCursorAutoHide(delay > 0 ? static_cast<uint32_t>(delay) : 0);
     }
 }
 
@@ -252,25 +242,26 @@ void TagAutosave(COrvinta& engine, const CScriptBlock& block, bool) {
         engine.SetAutosaveMode(allow[0] - '0');
 }
 
-void TagReset(COrvinta& engine, const CScriptBlock&, bool) {
+void TagReset(COrvinta& engine, const CScriptBlock& block, bool) {
     engine.GetSaveData().SavePersistent(false);
-    engine.Reset(true);
+    if (engine.Reset(true))
+        engine.LogBlock(1, block, kMsgNotFound); // the boot script is gone: the scenario ends at its first step
     engine.GetVariables().ClearTransient();
 }
 
 void TagExec(COrvinta& engine, const CScriptBlock& block, bool) {
     const std::string& command = block.GetParameter("command");
-    auto requestWait = [&](bool& request) {
-        request = true;
-        engine.SetStatus(EStatus::Waiting);
-        engine.GetCaret().m_deadline = engine.GetNow();
+    // The wait handling of the next frame serves the request.
+    auto requestWait = [&](COrvinta::ERequest request) {
+        engine.Request(request);
+        engine.WaitForNextFrame();
     };
     if (command == "rclick") {
-        requestWait(engine.m_rclickRequest);
+        requestWait(COrvinta::ERequest::RightClick);
     } else if (command == "hide") {
-        requestWait(engine.m_hideRequest);
+        requestWait(COrvinta::ERequest::Hide);
     } else if (command == "backlog") {
-        requestWait(engine.m_backlogRequest);
+        requestWait(COrvinta::ERequest::Backlog);
     } else if (command == "automode") {
         engine.SetAutomode(!block.HasParameter("mode") || block.GetParameter("mode") != "0", true);
     } else if (command == "skip") {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -160,7 +161,9 @@ void FnImplode(COrvinta& engine, const CScriptBlock& block, const std::string& n
     vars.SetString(name, std::move(text));
 }
 
+// Replaces the array `name` (its callers refuse an empty name: erasing "" would erase every variable but `s.`).
 void StoreArray(COrvintaVariables& vars, const std::string& name, const std::vector<std::string>& items) {
+    assert(!name.empty());
     vars.Erase(name);
     for (size_t i = 0; i < items.size(); ++i)
         vars.SetString(name + "." + std::to_string(i), items[i]);
@@ -168,6 +171,10 @@ void StoreArray(COrvintaVariables& vars, const std::string& name, const std::vec
 }
 
 void FnExplode(COrvinta& engine, const CScriptBlock& block, const std::string& name) {
+    if (name.empty()) {
+        engine.LogBlock(1, block, kMsgBadParameter);
+        return;
+    }
     const std::string delimiter = block.HasParameter("delimiter") ? block.GetParameter("delimiter") : ",";
     const std::string escape = block.HasParameter("escape") ? block.GetParameter("escape") : "\\";
     StoreArray(Vars(engine), name, ExplodeText(block.GetParameter("source"), delimiter, escape, GetTextMode()));
@@ -278,8 +285,16 @@ std::string ConfigString(const char* key) {
     return config.Has(key) ? config.GetString(key) : std::string();
 }
 
+// The parsed command line is a map (option name or positional number -> value): each entry becomes the member
+// `name.`<key>, so `-clock fixed "a b"` gives name.clock = fixed and name.0 = a b.
 void FnGetExeParameter(COrvinta& engine, const CScriptBlock&, const std::string& name) {
-    Vars(engine).SetString(name, ConfigString("ApplicationArguments"));
+    const CDynamicVariables::TValue* value = CDynamicVariables::Instance().Find("ApplicationArguments");
+    const auto* arguments = value ? std::get_if<CDynamicVariables::TStringMap>(value) : nullptr;
+    if (!arguments)
+        return;
+    COrvintaVariables& vars = Vars(engine);
+    for (const auto& [key, text] : *arguments)
+        vars.SetString(name + "." + key, text);
 }
 
 // ---- files ----

@@ -23,20 +23,20 @@ CCaret RoundTrip(const CCaret& caret) {
 
 TEST(CCaret, SerialisesPositionPendingBlocksAndKeptBlock) {
     CCaret caret("scene\\a.iet", 42);
-    caret.m_deadline = 1234;
-    caret.m_pending.push_back(CScriptBlock("var", {{"name", "x"}, {"data", "1,2"}}, 7));
-    caret.m_pending.push_back(CScriptBlock("rp"));
-    caret.m_block = CScriptBlock("lyc", {{"id", "bg"}}, 9);
-    caret.m_status = EStatus::Stopped;
-    caret.m_previousStatus = EStatus::ClickWait;
+    caret.SetDeadline(1234);
+    caret.PushPending(CScriptBlock("var", {{"name", "x"}, {"data", "1,2"}}, 7));
+    caret.PushPending(CScriptBlock("rp"));
+    caret.SetBlock(CScriptBlock("lyc", {{"id", "bg"}}, 9));
+    caret.EnterStatus(EStatus::ClickWait);
+    caret.EnterStatus(EStatus::Stopped);
     CCaret back = RoundTrip(caret);
-    EXPECT_EQ(back.m_file, "scene\\a.iet");
-    EXPECT_EQ(back.m_index, 42);
-    EXPECT_EQ(back.m_deadline, 1234u);
-    EXPECT_EQ(back.m_pending, caret.m_pending);
-    EXPECT_EQ(back.m_block, caret.m_block);
-    EXPECT_EQ(back.m_status, EStatus::Stopped);
-    EXPECT_EQ(back.m_previousStatus, EStatus::ClickWait);
+    EXPECT_EQ(back.GetFile(), "scene\\a.iet");
+    EXPECT_EQ(back.GetIndex(), 42);
+    EXPECT_EQ(back.GetDeadline(), 1234u);
+    EXPECT_EQ(back.GetPending(), caret.GetPending());
+    EXPECT_EQ(back.GetBlock(), caret.GetBlock());
+    EXPECT_EQ(back.GetStatus(), EStatus::Stopped);
+    EXPECT_EQ(back.GetPreviousStatus(), EStatus::ClickWait);
 }
 
 TEST(CCaret, WaitsAreStoredAsTheStatusTheyReturnTo) {
@@ -56,13 +56,14 @@ TEST(CCaret, WaitsAreStoredAsTheStatusTheyReturnTo) {
     };
     for (const Case& c : cases) {
         CCaret caret("a.iet", 1);
-        caret.m_status = c.status;
-        caret.m_previousStatus = c.previous;
-        caret.m_timedWait = c.waitFlag;
+        caret.EnterStatus(c.previous);
+        caret.EnterStatus(c.status);
+        if (c.waitFlag)
+            caret.StartTimedWait(0);
         CCaret back = RoundTrip(caret);
-        EXPECT_EQ(back.m_status, c.storedStatus) << int(c.status);
-        EXPECT_EQ(back.m_previousStatus, c.storedPrevious) << int(c.status);
-        EXPECT_FALSE(back.m_timedWait);
+        EXPECT_EQ(back.GetStatus(), c.storedStatus) << int(c.status);
+        EXPECT_EQ(back.GetPreviousStatus(), c.storedPrevious) << int(c.status);
+        EXPECT_FALSE(back.IsTimedWait());
     }
 }
 

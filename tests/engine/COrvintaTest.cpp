@@ -1,6 +1,9 @@
 // The execution loop, positions, macros, statuses and reporting, over scenarios parsed by the real parser.
 #include "EngineFixture.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "engine/CPrecompiledScript.h"
 
 namespace orvinta::test {
@@ -46,7 +49,7 @@ TEST_F(COrvintaRun, MissingTargetsAreReportedAndExecutionGoesOn) {
     EXPECT_EQ(LogCount(kNotFound), 3) << m_log;
     // The failed call left nothing pushed.
     EXPECT_TRUE(m_engine->GetCallStack().empty());
-    EXPECT_EQ(m_engine->GetCaret().m_file, "main.iet");
+    EXPECT_EQ(m_engine->GetCaret().GetFile(), "main.iet");
     EXPECT_EQ(Status(), EStatus::Stopped);
 }
 
@@ -156,7 +159,7 @@ TEST_F(COrvintaRun, WaitWithInputTwoDoesNothingWhileSkipping) {
     m_files["main.iet"] = "[exec command=skip mode=1][wait input=2 time=1000][var name=t.a data=1]\n"
                           "[wait se=nochannel][var name=t.b data=1][stop]\n";
     ASSERT_FALSE(m_engine->Reset(false));
-    m_engine->m_skipUnread = true; // unread blocks would end the command skip
+    m_engine->SetSkipUnread(true); // unread blocks would end the command skip
     Run(1);
     EXPECT_EQ(Var("t.a"), "1");
     EXPECT_EQ(Var("t.b"), "1");
@@ -195,6 +198,87 @@ TEST_F(COrvintaRun, SecretParametersAreMaskedInTraceAndErrors) {
     EXPECT_NE(m_log.find("user=\"bob\""), std::string::npos) << m_log;
     // A parameter named key is only secret where it is the HMAC key.
     EXPECT_NE(m_log.find("key=\"visible\""), std::string::npos) << m_log;
+}
+
+TEST_F(COrvintaRun, TheHmacKeyIsMaskedWhenTheFunctionNameIsAnExpression) {
+    CDynamicVariables::Instance().SetValue("ini.DebugLevel", int32_t(3));
+    m_files["main.iet"] = "[var name=t.fn data=hmac_sha1_base64]\n"
+                          "[var name=t.sig system=$t.fn key=hunter2hunter2hunter2 message=x]\n"
+                          "[var name=t.sig2 system=$t.fn key=$t.k message=x]\n";
+    ASSERT_FALSE(m_engine->Reset(false));
+    m_engine->GetVariables().SetString("t.k", "hunter2hunter2hunter2");
+    Run(1);
+    EXPECT_NE(Var("t.sig"), "");
+    EXPECT_EQ(m_log.find("hunter2"), std::string::npos) << m_log;
+    EXPECT_EQ(LogCount("key=\"****\""), 2) << m_log;
+}
+
+TEST_F(COrvintaRun, DeepRecursionKeepsLogLinesShort) {
+    CDynamicVariables::Instance().SetValue("ini.DebugLevel", int32_t(3));
+    m_files["macro.iet"] = "*recurse\n[if estimate=$t.n<200]\n[var name=t.n data=$t.n+1]\n[recurse]\n[/if]\n"
+                           "[return]\n";
+    m_files["main.iet"] = "[var name=t.n data=0]\n[recurse]\n";
+    Boot();
+    ASSERT_EQ(Var("t.n"), "200");
+    size_t longest = 0;
+    for (size_t start = 0, end; start < m_log.size(); start = end + 1) {
+        end = m_log.find('\n', start);
+        if (end == std::string::npos)
+            end = m_log.size();
+        longest = std::max(longest, end - start);
+    }
+    // 64 levels of indentation, the depth as a number and the traced tag; 200 levels would be 400 spaces.
+    EXPECT_LT(longest, 2 * COrvinta::s_maxIndentLevels + 100) << m_log.substr(m_log.size() - 600);
+    EXPECT_NE(m_log.find(std::string(2 * COrvinta::s_maxIndentLevels, ' ') + "[200] "), std::string::npos);
+    // Up to the cap the indentation still shows the depth.
+    EXPECT_NE(m_log.find("\n" + std::string(2 * 5, ' ') + "macro.iet("), std::string::npos);
+}
+
+TEST_F(COrvintaRun, AnExceptionFromAHandlerIsReportedAndTheScenarioGoesOn) {
+    m_engine->GetTagTable().Add("throws", [](const CScriptBlock& block, bool) {
+        if (block.GetParameter("kind") == "std")
+            throw std::runtime_error("broken handler");
+        throw 42;
+    });
+    m_files["main.iet"] = "[throws kind=std]\n[throws kind=other]\n[var name=t.after data=1]\n[stop]\n";
+    Boot();
+    EXPECT_EQ(Var("t.after"), "1");
+    EXPECT_EQ(Status(), EStatus::Stopped);
+    EXPECT_EQ(LogCount("main.iet(1): [throws kind=\"std\"] タグの処理中にエラーが発生しました。 broken handler\n"), 1)
+        << m_log;
+    EXPECT_EQ(LogCount("main.iet(2): [throws kind=\"other\"] タグの処理中にエラーが発生しました。\n"), 1) << m_log;
+}
+
+TEST_F(COrvintaRun, LeavingTheRightClickSubroutineReturnsToTheScenario) {
+    struct Case {
+        const char* name;
+        const char* rclick;
+    };
+    // `exec command=rclick` inside the subroutine leaves it: the calls made inside are undone, the leave path runs
+    // in the subroutine's frame and its `return` goes back to the stopped scenario.
+    const Case cases[] = {
+        {"leave from the subroutine itself", "[var name=t.inside data=1]\n[exec command=rclick]\n[stop]\n"
+                                             "*leave\n[var name=t.left data=1]\n[return]\n"},
+        {"leave from a call inside it", "[var name=t.inside data=1]\n[call label=menu]\n[var name=t.wrong data=1]\n"
+                                        "*menu\n[exec command=rclick]\n[stop]\n"
+                                        "*leave\n[var name=t.left data=1]\n[return]\n"},
+    };
+    for (const Case& c : cases) {
+        m_files["rclick.iet"] = c.rclick;
+        m_files["main.iet"] = "[exec command=rclick]\n[stop]\n[var name=t.resumed data=1]\n[stop]\n";
+        for (const char* name : {"t.inside", "t.left", "t.wrong", "t.resumed"})
+            m_engine->GetVariables().SetString(name, "");
+        m_engine->DebugReload(false); // the script cache would keep the previous case's files
+        Boot(6);
+        EXPECT_EQ(Var("t.inside"), "1") << c.name;
+        EXPECT_EQ(Var("t.left"), "1") << c.name;
+        EXPECT_EQ(Var("t.wrong"), "") << c.name;
+        EXPECT_EQ(Status(), EStatus::Stopped) << c.name;
+        EXPECT_FALSE(m_engine->IsRightClickActive()) << c.name;
+        EXPECT_TRUE(m_engine->GetCallStack().empty()) << c.name;
+        EXPECT_EQ(m_engine->GetCaret().GetFile(), "main.iet") << c.name;
+        EXPECT_EQ(m_engine->GetCaret().GetIndex(), 2) << c.name;
+    }
 }
 
 TEST_F(COrvintaRun, TagTraceShowsExpressionsAndIndentsByCallDepth) {

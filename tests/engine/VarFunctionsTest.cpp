@@ -263,7 +263,9 @@ TEST_F(VarFunctionsEngine, RandomStaysInItsRange) {
 
 TEST_F(VarFunctionsEngine, EncodingsDatesAndSystem) {
     CDynamicVariables& config = CDynamicVariables::Instance();
-    config.SetValue("ApplicationArguments", std::string("-clock fixed \"a b\""));
+    // What boot stores for the command line -clock fixed "a b" -headless: the parsed map, not the text.
+    config.SetValue("ApplicationArguments",
+                    CDynamicVariables::TStringMap{{"clock", "fixed"}, {"0", "a b"}, {"headless", ""}});
     config.SetValue("ini.Width", int32_t(1280));
     config.SetValue("ini.DebugLevel", int32_t(2));
     m_engine->SetDebugLevel(2);
@@ -283,6 +285,7 @@ TEST_F(VarFunctionsEngine, EncodingsDatesAndSystem) {
               "[var name=t.w system=screen_width]\n"
               "[var name=t.hgt system=screen_height]\n"
               "[var name=t.args system=get_exe_parameter]\n"
+              "[var name=t.hasHeadless system=var_exist target=t.args.headless]\n"
               "[var name=t.layers system=get_layer_info]\n");
     EXPECT_EQ(Var("t.u"), "\xE3\x81\x82");
     EXPECT_EQ(Var("t.s"), "\x82\xA0 ");
@@ -303,10 +306,31 @@ TEST_F(VarFunctionsEngine, EncodingsDatesAndSystem) {
     EXPECT_EQ(Var("t.os"), "windows");
     EXPECT_EQ(Var("t.w"), "1280");
     EXPECT_EQ(Var("t.hgt"), "600");
-    EXPECT_EQ(Var("t.args"), "-clock fixed \"a b\"");
+    EXPECT_EQ(Var("t.args.clock"), "fixed");
+    EXPECT_EQ(Var("t.args.0"), "a b");
+    EXPECT_EQ(Var("t.hasHeadless"), "1");
     EXPECT_EQ(LogCount(Message(kMsgNotAvailable)), 1) << m_log;
     for (std::string_view pending : PendingVarFunctions())
         EXPECT_TRUE(IsVarFunction(pending)) << pending;
+}
+
+TEST_F(VarFunctionsEngine, ExplodeWithoutATargetIsRefusedAndErasesNothing) {
+    for (const char* target : {" name=\"\"", ""}) {
+        m_engine->GetVariables().SetString("g.progress", "chapter3");
+        m_engine->GetVariables().SetString("t.keep", "1");
+        m_log.clear();
+        RunScript(std::string("[var system=explode source=a,b") + target + "]\n");
+        EXPECT_EQ(Var("g.progress"), "chapter3") << target;
+        EXPECT_EQ(Var("t.keep"), "1") << target;
+        EXPECT_EQ(Var(".size"), "") << target;
+        EXPECT_EQ(LogCount(Message(kMsgBadParameter)), 1) << m_log;
+    }
+}
+
+TEST_F(VarFunctionsEngine, ExeParametersWithoutACommandLineSetNothing) {
+    // Boot always stores the map; a registry without it (a tool, a test) must not end the process either.
+    RunScript("[var name=t.args data=untouched]\n[var name=t.args system=get_exe_parameter]\n");
+    EXPECT_EQ(Var("t.args"), "untouched");
 }
 
 TEST_F(VarFunctionsEngine, DateBeforeTheEpoch) {

@@ -31,19 +31,14 @@ EStatus WaitStateOf(COrvinta& engine, const CScriptBlock& block) {
 
 CTransTags::CTransTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTweenRegistry> tweens, int width,
                        int height)
-    : m_engine(engine), m_layers(layers) {
+    : m_engine(engine), m_waits(engine), m_layers(layers) {
     m_transition =
         std::make_shared<CTransition>(layers.GetRenderer(), width, height, layers.GetScene(), std::move(tweens));
     m_loader = [this](const std::string& name) { return LoadLayerImage(m_layers, name); };
-    std::weak_ptr<CTransition> transition = m_transition;
-    m_engine.SetTransitionFinisher([transition]() {
-        if (std::shared_ptr<CTransition> t = transition.lock())
-            t->Finish();
-    });
 }
 
 CTransTags::~CTransTags() {
-    m_engine.SetTransitionFinisher(nullptr);
+    m_waits.ReleaseWait(*this);
     if (m_layers.GetScene() && m_layers.GetScene()->GetTransition() == m_transition)
         m_layers.GetScene()->SetTransition(nullptr);
 }
@@ -55,22 +50,11 @@ std::shared_ptr<ISurface> CTransTags::LoadRule(const std::string& name) const {
 void CTransTags::OnEnded(bool completed) {
     if (completed)
         m_layers.GetRoot()->Commit();
-    if (!m_waiting)
-        return;
-    m_waiting = false;
-    CCaret& caret = m_engine.GetCaret();
-    if (caret.m_status == EStatus::TransWait) {
-        m_engine.RestoreStatus();
-    } else if (caret.m_status == EStatus::Waiting) {
-        // Only the transition's own wait ends here, not a timed or flagged one that replaced it.
-        if (!caret.HasWaitFlag() && caret.m_deadline == 0)
-            m_engine.SetStatus(EStatus::Running);
-    } else if ((caret.m_previousStatus == EStatus::TransWait || caret.m_previousStatus == EStatus::Waiting) &&
-               caret.m_status > EStatus::Waiting && caret.m_status < EStatus::Halted) {
-        // A temporary status (hidden window, backlog, ...) came over the wait: it returns to running, not to a
-        // wait nothing would end any more.
-        caret.m_previousStatus = EStatus::Running;
-    }
+    m_waits.EndWait(*this);
+}
+
+void CTransTags::CutShort() {
+    m_transition->Finish();
 }
 
 void TagTrans(CTransTags& tags, const CScriptBlock& block, bool) {
@@ -89,8 +73,7 @@ void TagTrans(CTransTags& tags, const CScriptBlock& block, bool) {
             scene->SetTransition(nullptr);
         transition->Stop();
         tags.GetLayers().GetRoot()->Commit();
-        engine.SetStatus(EStatus::Waiting);
-        engine.GetCaret().m_deadline = engine.GetNow();
+        engine.WaitForNextFrame();
         return;
     }
     if (type == 1) {
@@ -117,8 +100,7 @@ void TagTrans(CTransTags& tags, const CScriptBlock& block, bool) {
     // A transition with no time (or no tween registry) may have completed already.
     if (transition->GetState() == CTransition::kNone)
         return;
-    tags.SetWaiting(true);
-    engine.SetStatus(WaitStateOf(engine, block));
+    tags.WaitForTransition(WaitStateOf(engine, block));
 }
 
 void RegisterTransTags(CTagTable& table, CTransTags& tags) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/transition/CTransition.h"
+#include "engine/IWaitHost.h"
 #include "script/CScriptBlock.h"
 
 namespace orvinta {
@@ -17,16 +18,16 @@ class CTagTable;
 class CTweenRegistry;
 class ISurface;
 
-class CTransTags {
+class CTransTags final : public IWaitOwner {
 public:
     // Loads a rule image by scenario name; empty when it does not load.
     using TImageLoader = std::function<std::shared_ptr<ISurface>(const std::string& name)>;
 
     // width x height is the game size. Rule images load through the layer tags' surface manager; the
-    // transition tweens run in tweens, which the application steps once per frame. Installs the engine's
-    // transition finisher (a click or skip during the transition wait ends the transition at once).
+    // transition tweens run in tweens, which the application steps once per frame. The engine is also the host of
+    // the scenario's transition waits.
     CTransTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTweenRegistry> tweens, int width, int height);
-    ~CTransTags();
+    ~CTransTags() override;
     CTransTags(const CTransTags&) = delete;
     CTransTags& operator=(const CTransTags&) = delete;
 
@@ -39,15 +40,17 @@ public:
     // The end of a started transition: commits the root's back page when it completed, and lets a scenario
     // that waits for the transition go on.
     void OnEnded(bool completed);
-    // Remembers that the scenario now waits for the running transition.
-    void SetWaiting(bool waiting) { m_waiting = waiting; }
+    // Makes the scenario wait for the running transition in `status` (TransWait: a click or skip cuts it short).
+    void WaitForTransition(EStatus status) { m_waits.BeginWait(status, *this); }
+    // A click or skip during the transition wait ends the transition at once.
+    void CutShort() override;
 
 private:
     COrvinta& m_engine;
+    IWaitHost& m_waits;
     CLayerTags& m_layers;
     std::shared_ptr<CTransition> m_transition;
     TImageLoader m_loader;
-    bool m_waiting = false;
 };
 
 void TagTrans(CTransTags& tags, const CScriptBlock& block, bool raw);

@@ -84,13 +84,17 @@ template <class TForget> void PruneIds(const std::set<int>& ids, const CTweenReg
 } // namespace
 
 CTweenTags::CTweenTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTweenRegistry> registry)
-    : m_engine(engine), m_layers(layers), m_registry(std::move(registry)) {
+    : m_engine(engine), m_waits(engine), m_layers(layers), m_registry(std::move(registry)) {
     if (!m_registry)
         m_registry = std::make_shared<CTweenRegistry>();
 }
 
+CTweenTags::~CTweenTags() {
+    m_waits.ReleaseWait(*this);
+}
+
 void CTweenTags::Step() {
-    m_registry->StepAll(m_engine.GetNow());
+    m_registry->StepAll(m_waits.GetNow());
     if (m_waitToken != 0 && !m_registry->Find(m_waitTweenId))
         OnSyncDone(m_waitToken);
 }
@@ -143,24 +147,14 @@ void CTweenTags::RecordTween(const std::string& target, int id) {
 void CTweenTags::WaitFor(uint64_t token, int tweenId) {
     m_waitToken = token;
     m_waitTweenId = tweenId;
-    m_engine.SetStatus(EStatus::Waiting);
+    m_waits.BeginWait(EStatus::Waiting, *this);
 }
 
 void CTweenTags::OnSyncDone(uint64_t token) {
     if (token == 0 || token != m_waitToken)
         return;
     m_waitToken = 0;
-    CCaret& caret = m_engine.GetCaret();
-    const bool tweenWait = !caret.HasWaitFlag() && caret.m_deadline == 0;
-    if (caret.m_status == EStatus::Waiting) {
-        if (tweenWait)
-            m_engine.SetStatus(EStatus::Running);
-    } else if (caret.m_previousStatus == EStatus::Waiting && caret.m_status > EStatus::Waiting &&
-               caret.m_status < EStatus::Halted) {
-        // A temporary status (hidden window, backlog, ...) came over the wait: it returns to running, not to a
-        // wait nothing would end any more.
-        caret.m_previousStatus = EStatus::Running;
-    }
+    m_waits.EndWait(*this);
 }
 
 void TagLytween(CTweenTags& tags, const CScriptBlock& block, bool raw) {

@@ -13,6 +13,7 @@
 #include "display/tween/CTweenQueue.h"
 #include "display/tween/CTweenRegistry.h"
 #include "display/tags/LayerTags.h"
+#include "engine/IWaitHost.h"
 #include "script/CScriptBlock.h"
 
 namespace orvinta {
@@ -20,14 +21,18 @@ namespace orvinta {
 class COrvinta;
 class CTagTable;
 
-class CTweenTags {
+class CTweenTags final : public IWaitOwner {
 public:
     // Receives a copy of a finished `lytween` tag that names a `file`, `label` or `handler`, the way a fired
     // `lyevent` is handed to the engine's event processing. When none is set, the layer tags' event sink gets it
     // with the event kind -1 (no pointer event).
     using TEventSink = std::function<void(const CScriptBlock& block)>;
 
+    // The engine is also the host of the scenario's waits for `sync` tweens.
     CTweenTags(COrvinta& engine, CLayerTags& layers, std::shared_ptr<CTweenRegistry> registry);
+    ~CTweenTags() override;
+    CTweenTags(const CTweenTags&) = delete;
+    CTweenTags& operator=(const CTweenTags&) = delete;
 
     COrvinta& GetEngine() { return m_engine; }
     CLayerTags& GetLayers() { return m_layers; }
@@ -66,6 +71,7 @@ public:
 
 private:
     COrvinta& m_engine;
+    IWaitHost& m_waits;
     CLayerTags& m_layers;
     std::shared_ptr<CTweenRegistry> m_registry;
     TEventSink m_eventSink;

@@ -6,8 +6,10 @@
 
 #include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
+#include "app/InputWiring.h"
 #include "engine/COrvinta.h"
 #include "engine/EngineText.h"
+#include "input/CInputFrontEnd.h"
 #include "sound/CSoundChannels.h"
 #include "platform/IClock.h"
 
@@ -51,6 +53,13 @@ std::optional<CHeadlessRunner::COptions> CHeadlessRunner::ReadOptions(const CCom
         if (options.m_shots.empty())
             return std::nullopt;
     }
+    if (auto it = arguments.find("input"); it != arguments.end()) {
+        options.m_input = CInputScript::Load(it->second, error);
+        if (!options.m_input) {
+            error = "-input " + error;
+            return std::nullopt;
+        }
+    }
     return options;
 }
 
@@ -61,6 +70,8 @@ CHeadlessRunner::CHeadlessRunner(COptions options) : m_options(std::move(options
     m_window = std::make_shared<CHeadlessWindow>();
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_window;
+    m_input = std::make_shared<CInputFrontEnd>();
+    subsystems.m_input = m_input;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
     InstallHeadlessSound(*m_engine); // mixed in lockstep with the clock; SDL_AUDIODRIVER=disk keeps the output
     CDynamicVariables& config = CDynamicVariables::Instance();
@@ -68,12 +79,37 @@ CHeadlessRunner::CHeadlessRunner(COptions options) : m_options(std::move(options
     const int height = config.GetInt("ini.Height") > 0 ? config.GetInt("ini.Height") : 600;
     m_screen = std::make_unique<CMemoryWindow>(width, height);
     m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_screen, width, height, false);
+    m_wiring = std::make_unique<CInputWiring>(*m_engine, *m_input, *m_scene);
 }
 
 CHeadlessRunner::~CHeadlessRunner() = default;
 
 bool CHeadlessRunner::Start() {
-    return m_scene->Resize() || m_engine->Reset(false);
+    if (m_scene->Resize())
+        return true;
+    m_wiring->ApplyFit(m_screen->GetClientWidth(), m_screen->GetClientHeight());
+    return m_engine->Reset(false);
+}
+
+void CHeadlessRunner::DeliverInput(int64_t frame) {
+    if (!m_options.m_input)
+        return;
+    CInputScript::STargets targets;
+    targets.devices = &m_input->GetDevices();
+    targets.toWindow = [this](float gameX, float gameY, int& x, int& y) {
+        // The inverse of the pointer mapping game = (window - offset) * scale.
+        const COrvintaInput& input = m_input->GetInput();
+        const float scale = input.GetScale() != 0.0f ? input.GetScale() : 1.0f;
+        x = static_cast<int>(gameX / scale + input.GetOffsetX());
+        y = static_cast<int>(gameY / scale + input.GetOffsetY());
+    };
+    targets.wheel = [this](int key) { m_input->GetInput().SetWheelNotch(key); };
+    targets.windowButton = [this](int button) {
+        // Offered to the scenario first; an untaken close ends the run as closing the window does.
+        if (!m_engine->OnWindowButton(button) && button == 0)
+            m_closed = true;
+    };
+    m_options.m_input->Deliver(frame, targets);
 }
 
 int64_t CHeadlessRunner::Run() {
@@ -85,7 +121,11 @@ int64_t CHeadlessRunner::Run() {
             // The real clock keeps 60 frames per second; the fixed clock runs as fast as the machine allows.
             std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 60));
         }
+        DeliverInput(frames + 1);
+        if (m_closed)
+            break;
         m_engine->Step(m_clock->Now());
+        m_wiring->UpdatePointer();
         m_scene->Frame(true);
         m_clock->AdvanceFrame();
         ++frames;

@@ -8,6 +8,8 @@
 // -frames N      stops after N frames as if the scenario had exited (exit status 0).
 // -shot F:FILE   writes the composited frame F (counted from 1) as PNG; several as F:FILE,F:FILE. The game is
 //                drawn into memory at its own size (ini.Width x ini.Height).
+// -input FILE    scripted input, one `FRAME EVENT ARGS` line per event (see CInputScript.h), delivered at the
+//                start of its frame before the engine steps. A malformed line stops the run before it starts.
 // The run ends when the scenario reaches its exit status. With DEBUG_MODE=1 in system.ini the engine log goes
 // to stderr.
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "app/CBootState.h"
 #include "app/CCommandLine.h"
+#include "app/CInputScript.h"
 #include "engine/IWindowHost.h"
 
 namespace orvinta {
@@ -27,6 +30,8 @@ class COrvinta;
 class IClock;
 class CMainWindowScene;
 class CMemoryWindow;
+class CInputFrontEnd;
+class CInputWiring;
 
 class CHeadlessRunner {
 public:
@@ -34,6 +39,7 @@ public:
         std::string m_clock = "real";
         int64_t m_frames = -1; // -1 = until the scenario exits
         std::vector<std::pair<int64_t, std::string>> m_shots;
+        std::optional<CInputScript> m_input;
     };
 
     // The window as a headless run has it: the title is kept, message boxes go to stderr as UTF-8 lines, nothing
@@ -67,16 +73,23 @@ public:
     // Shots still waiting for their frame after Run (the scenario ended first).
     const std::vector<std::pair<int64_t, std::string>>& GetPendingShots() const { return m_options.m_shots; }
     IClock& GetClock() { return *m_clock; }
+    CInputFrontEnd& GetInput() { return *m_input; }
+    // True once the scripted input closed the window (button 0 not taken by the scenario).
+    bool IsClosed() const { return m_closed; }
 
 private:
     void WriteShots(int64_t frame);
+    void DeliverInput(int64_t frame);
 
     COptions m_options;
     std::unique_ptr<IClock> m_clock;
     std::shared_ptr<CHeadlessWindow> m_window;
+    std::shared_ptr<CInputFrontEnd> m_input;
     std::unique_ptr<COrvinta> m_engine;
     std::unique_ptr<CMemoryWindow> m_screen;
     std::unique_ptr<CMainWindowScene> m_scene;
+    std::unique_ptr<CInputWiring> m_wiring;
+    bool m_closed = false;
 };
 
 // Boot's "run the game" step for headless runs: reads the options, starts the engine and runs it.

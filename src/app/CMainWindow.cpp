@@ -7,6 +7,9 @@
 #include "app/Boot.h"
 #include "config/CDynamicVariables.h"
 #include "app/CMainWindowScene.h"
+#include "app/InputWiring.h"
+#include "input/CInputFrontEnd.h"
+#include "platform/sdl/CSdlInput.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
 #include "sound/CSoundChannels.h"
@@ -74,6 +77,8 @@ CMainWindow::CMainWindow(const CBootState& state, IFpsTimer* timer)
     : m_state(state), m_fps(timer ? *timer : m_timer) {}
 
 CMainWindow::~CMainWindow() {
+    m_wiring.reset();
+    m_sdlInput.reset();
     m_scene.reset();
     m_engine.reset();
     m_window.Destroy();
@@ -113,12 +118,20 @@ EMainWindowResult CMainWindow::Create() {
     m_host = std::make_shared<CHost>(m_window, m_state);
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_host;
+    m_input = std::make_shared<CInputFrontEnd>();
+    subsystems.m_input = m_input;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
     InstallDeviceSound(*m_engine);
     m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_renderWindow, m_width, m_height,
                                                  config.GetBool("ini.SideCut"));
+    m_wiring = std::make_unique<CInputWiring>(*m_engine, *m_input, *m_scene);
+    m_sdlInput = std::make_unique<CSdlInput>(m_input->GetDevices());
+    m_window.SetInputSink([this](const void* sdlEvent) { static_cast<void>(m_sdlInput->Feed(sdlEvent)); });
+    m_input->GetDevices().SetCursorMover([this](int x, int y) { m_window.WarpCursor(x, y); });
+    m_wheelKey = [this](int key) { m_input->GetInput().SetWheelNotch(key); };
     if (m_scene->Resize())
         return EMainWindowResult::WindowFailed;
+    m_wiring->ApplyFit(m_window.GetClientWidth(), m_window.GetClientHeight());
     return m_engine->Reset(false) ? EMainWindowResult::BootScenarioFailed : EMainWindowResult::Finished;
 }
 
@@ -139,7 +152,9 @@ void CMainWindow::Run() {
 }
 
 void CMainWindow::Update() {
+    m_sdlInput->Refresh();
     m_engine->Step(m_fps.GetNow());
+    m_wiring->UpdatePointer();
     if (m_engine->GetStatus() == EStatus::Exit) {
         Destroy();
         return;
@@ -174,6 +189,8 @@ void CMainWindow::Resized() {
     // Without a client area (some window managers report one for a moment) frames are updated but not drawn until
     // the next size change gives the back buffer a size again.
     m_drawable = !m_scene->Resize();
+    if (m_drawable && m_wiring)
+        m_wiring->ApplyFit(m_window.GetClientWidth(), m_window.GetClientHeight());
 }
 
 void CMainWindow::OnEvent(const TWindowEvent& event) {
@@ -216,23 +233,15 @@ void CMainWindow::OnEvent(const TWindowEvent& event) {
             Destroy();
         break;
     case TWindowEvent::kMouseButton:
-        if (m_scene) {
-            CPointerState& pointer = m_scene->GetPointer();
-            if (event.button == 1) {
-                pointer.pressed = event.down;
-                pointer.released = !event.down;
-                pointer.held = event.down;
-            }
-        }
+        // The button itself reaches the input through the SDL event; the layers see it after the next sample.
+        if (m_input)
+            m_input->GetDevices().SetCursor(event.x, event.y);
         if (m_screenSaver && event.down)
             Destroy();
         break;
     case TWindowEvent::kMouseMove:
-        if (m_scene) {
-            const TScreenFit& fit = m_scene->GetFit();
-            m_scene->GetPointer().position = {(event.x - fit.pointerOffset.x) * fit.pointerScale,
-                                              (event.y - fit.pointerOffset.y) * fit.pointerScale};
-        }
+        if (m_input)
+            m_input->GetDevices().SetCursor(event.x, event.y);
         if (m_screenSaver) {
             if (!m_haveFirstMouse) {
                 m_haveFirstMouse = true;

@@ -16,6 +16,9 @@
 namespace orvinta {
 
 class COrvinta;
+class CInputFrontEnd;
+class CInputWiring;
+class CSdlInput;
 class CMainWindowScene;
 
 class CMainWindow {
@@ -78,6 +81,9 @@ private:
     std::shared_ptr<CHost> m_host;
     std::unique_ptr<COrvinta> m_engine;
     std::unique_ptr<CMainWindowScene> m_scene;
+    std::shared_ptr<CInputFrontEnd> m_input;
+    std::unique_ptr<CSdlInput> m_sdlInput;
+    std::unique_ptr<CInputWiring> m_wiring;
     std::function<void()> m_saveOnDestroy;
     std::function<void(int)> m_wheelKey;
     int m_width = 800;

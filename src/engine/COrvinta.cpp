@@ -84,6 +84,7 @@ COrvinta::COrvinta(CSubsystems subsystems) : m_sub(std::move(subsystems)) {
     RegisterEngineTags(m_tags, *this);
     RegisterVariableTags(m_tags, *this);
     RegisterPendingTags(m_tags, *this);
+    RegisterEventTags(m_tags, *this);
     RegisterFileTags(m_tags, *this);
 }
 
@@ -394,6 +395,8 @@ void COrvinta::ReportHandlerFailure(const CScriptBlock& block, const char* what)
 }
 
 bool COrvinta::OnWindowButton(int button) {
+    if (m_events.HasWindowButtonBlock())
+        return m_events.OnWindowButton(*this, button);
     return m_windowButtonHook && m_windowButtonHook(button);
 }
 
@@ -635,6 +638,7 @@ void COrvinta::Step(uint32_t now) {
     m_sub.m_scene->Update(now);
     m_sub.m_sound->Update(now);
     m_frameFlags[0] = m_frameFlags[1] = 0;
+    m_events.NewFrame();
 
     if (m_debugMode == 2) {
         if (!m_logBuffer.empty()) {
@@ -671,6 +675,8 @@ void COrvinta::Step(uint32_t now) {
         return;
     }
     SetControlSkip(input.IsControlSkipHeld());
+    if (m_events.ServeAvoidKeys(*this, input))
+        return;
 
     bool stop = false;
     uint64_t blocks = 0;
@@ -739,15 +745,18 @@ bool COrvinta::HandleWait() {
             return true;
     }
     if (status != EStatus::Waiting) {
+        if (m_events.DispatchKeyBindings(*this, input))
+            return false;
         // Right-click subroutine and the requests set by `exec`.
         bool& request = m_requests[size_t(ERequest::RightClick)];
         if (m_rclickActive) {
             if (input.IsTriggered(2) || request) {
                 request = false;
                 LeaveRightClick();
+                m_events.MarkRightClickLeft();
                 return true;
             }
-        } else if ((m_rclickAllowed && input.IsTriggered(1)) || request) {
+        } else if ((m_rclickAllowed && !m_events.WasRightClickLeft() && input.IsTriggered(1)) || request) {
             request = false;
             if (m_caret.GetFile() != m_rclickFile && !Call(m_rclickFile, std::string(), false)) {
                 m_rclickActive = true;
@@ -755,6 +764,8 @@ bool COrvinta::HandleWait() {
                 return true;
             }
         }
+        if (!m_rclickActive && m_events.ServeHide(*this, input))
+            return false;
         if (input.IsTriggered(9)) {
             SetAutomode(true, false);
             return false;
@@ -783,7 +794,8 @@ bool COrvinta::HandleWait() {
     }
     // A deadline passes strictly after its instant (signed difference, so the 32-bit clock may wrap).
     const uint32_t deadline = m_caret.GetDeadline();
-    if (deadline != 0 && static_cast<int32_t>(deadline - m_now) < 0)
+    if (deadline != 0 && static_cast<int32_t>(deadline - m_now) < 0 &&
+        !(m_automode && m_events.IsSyncChannelPlaying(*this)))
         return true;
     if (m_caret.IsTextWait() && m_sub.m_scene->IsInTweenDone())
         return true;
@@ -818,8 +830,7 @@ void COrvinta::HandleTemporaryStatus() {
             RestoreStatus();
         break;
     case EStatus::Hidden:
-        if (m_sub.m_input->IsTriggered(4))
-            RestoreStatus();
+        m_events.ServeShow(*this, *m_sub.m_input);
         break;
     case EStatus::Backlog:
         if (m_sub.m_input->IsTriggered(6))
@@ -891,6 +902,7 @@ bool COrvinta::Reset(bool keepPersistent) {
     for (CScriptBlock& block : m_modeEvents)
         block = CScriptBlock();
     m_sub.m_saveData->ResetGameState();
+    m_events.Reset();
 
     if (!keepPersistent) {
         for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})

@@ -28,6 +28,7 @@
 #include "engine/ISoundChannels.h"
 #include "engine/IWaitHost.h"
 #include "engine/IWindowHost.h"
+#include "engine/events/CEventTable.h"
 #include "script/CScriptBlock.h"
 
 namespace orvinta {
@@ -103,9 +104,17 @@ public:
     // The window offers its buttons here before acting: 0 close, 1 maximise (and Alt+Enter), 2 minimise. True
     // means the scenario took the press and the window must not act. The hook decides (no hook: not taken);
     // the window-button event blocks install it.
+    // The window-button blocks registered by `setonwindowbutton` decide; without one the hook does (no hook: not
+    // taken).
     using TWindowButtonHook = std::function<bool(int button)>;
     bool OnWindowButton(int button);
     void SetWindowButtonHook(TWindowButtonHook hook) { m_windowButtonHook = std::move(hook); }
+    // A registered layer, video or sound event fired (kind 0-5 pointer events, -1 completions).
+    void OnLayerEvent(int kind, bool penetration, const CScriptBlock& block) {
+        m_events.OnLayerEvent(*this, kind, penetration, block);
+    }
+    // Key bindings, window-button blocks, hiding, automode's channels and avoid (the event tags fill it).
+    CEventTable& GetEvents() { return m_events; }
 
     // ---- waits of other subsystems (IWaitHost) ----
     void BeginWait(EStatus status, IWaitOwner& owner) override;
@@ -327,6 +336,7 @@ private:
     TFileReader m_fileReader;
     std::string m_bootScript;
     TWindowButtonHook m_windowButtonHook;
+    CEventTable m_events;
 };
 
 // Registration of the tags that live in the engine library, called by the constructor in the order of the tag
@@ -336,6 +346,7 @@ private:
 void RegisterEngineTags(CTagTable& table, COrvinta& engine);
 void RegisterVariableTags(CTagTable& table, COrvinta& engine);
 void RegisterPendingTags(CTagTable& table, COrvinta& engine);
+void RegisterEventTags(CTagTable& table, COrvinta& engine);
 void RegisterFileTags(CTagTable& table, COrvinta& engine);
 // Placeholder handler: reports at level 2 that the tag's subsystem is not available yet.
 void TagNotAvailable(COrvinta& engine, const CScriptBlock& block, bool raw);

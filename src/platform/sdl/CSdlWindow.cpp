@@ -226,7 +226,19 @@ void CSdlWindow::KeepAspect() {
     m_lastHeight = nh;
 }
 
+void CSdlWindow::WarpCursor(int x, int y) {
+    if (!m_window)
+        return;
+    // Drawable pixels back to the window's screen units.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(Win(m_window), &ww, &wh);
+    const int pw = GetClientWidth(), ph = GetClientHeight();
+    SDL_WarpMouseInWindow(Win(m_window), pw > 0 ? x * ww / pw : x, ph > 0 ? y * wh / ph : y);
+}
+
 bool CSdlWindow::Translate(const void* raw, TWindowEvent& event) {
+    if (m_inputSink)
+        m_inputSink(raw);
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     event = TWindowEvent{};
     const auto toPixels = [&](int x, int y) {

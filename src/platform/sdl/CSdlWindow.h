@@ -3,6 +3,7 @@
 // texture, and the window events the main window reacts to, in SDL-free form. Sizes are in drawable pixels, so
 // on a 2x display a 1280x720 client area is 2560x1440 pixels and the frame is composited at that size.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvinta {
@@ -75,6 +76,11 @@ public:
     // With a fixed aspect ratio a resize is corrected so that the client area keeps width:height of the request.
     void SetFixedAspect(bool on) { m_fixedAspect = on; }
     // Takes the next event without waiting; false when none is queued.
+    // Every SDL event (an SDL_Event) also goes to this sink before it is translated: the input reads keys,
+    // buttons, focus and controllers from them.
+    void SetInputSink(std::function<void(const void* sdlEvent)> sink) { m_inputSink = std::move(sink); }
+    // Moves the system cursor to a point of the client area in drawable pixels.
+    void WarpCursor(int x, int y);
     [[nodiscard]] bool PollEvent(TWindowEvent& event);
     // Waits up to timeoutMs for an event (0 = do not wait).
     [[nodiscard]] bool WaitEvent(TWindowEvent& event, int timeoutMs);
@@ -83,6 +89,7 @@ public:
 
 private:
     bool Translate(const void* sdlEvent, TWindowEvent& event);
+    std::function<void(const void*)> m_inputSink;
     void KeepAspect();
     bool EnsureTexture(int width, int height);
 

@@ -2,9 +2,14 @@
 
 #include "engine/COrvinta.h"
 #include "engine/CTagTable.h"
+#include "engine/COrvintaVariables.h"
 #include "engine/TagParams.h"
+#include "engine/VarFunctions.h"
+#include "encoding/Encoding.h"
+#include "platform/SystemFonts.h"
 #include "text/FontMessages.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvinta {
@@ -119,7 +124,38 @@ void TagScetween(CFontTags& tags, const CScriptBlock& block, bool raw) {
     tags.Record(block, raw);
 }
 
+// `var system=get_font`: the installed outline families that cover Japanese, in the engine's encoding, sorted and
+// without duplicates; `monospace` keeps the fixed-pitch ones. Vertical-writing variants ("@" names) are a Windows
+// notion that installed fonts here do not have, so `vertical` gives an empty list. Names the engine's encoding
+// cannot hold are left out: a scenario could not select them anyway.
+void GetFontList(COrvinta& engine, const CScriptBlock& block, const std::string& name) {
+    std::vector<std::string> names;
+    if (!ParamFlag(block, "vertical")) {
+        const ETextMode mode = GetTextMode();
+        const bool fixedPitch = ParamFlag(block, "monospace");
+        for (const std::string& family : CSystemFontCatalog::GetDefault()->ListJapaneseFamilies(fixedPitch)) {
+            std::string converted = family;
+            if (mode == Sjis)
+                converted = Utf8ToSjis(family);
+            else if (mode == EucJp)
+                converted = TranslateEncoding(family, EncodingUtf8, EncodingEucJp);
+            const std::string back =
+                mode == Sjis ? SjisToUtf8(converted)
+                             : mode == EucJp ? TranslateEncoding(converted, EncodingEucJp, EncodingUtf8) : converted;
+            if (back == family)
+                names.push_back(std::move(converted));
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
+    COrvintaVariables& vars = engine.GetVariables();
+    vars.SetInt(name + ".size", static_cast<int32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        vars.SetString(name + "." + std::to_string(i), names[i]);
+}
+
 void RegisterFontTags(CTagTable& table, CFontTags& tags) {
+    RegisterVarFunction("get_font", &GetFontList);
     table.Add("font", &TagFont, tags);
     table.Add("/font", &TagEndFont, tags);
     table.Add("fontdefault", &TagFontdefault, tags);

@@ -3,6 +3,9 @@
 #include "save/CSerializer.h"
 #include "text/CFontProperty.h"
 #include "text/FontTags.h"
+#include "encoding/Encoding.h"
+
+#include <algorithm>
 
 #include <bit>
 
@@ -200,6 +203,32 @@ TEST_F(FontTags, ScetweenFillsAndEmptiesTheNamedLists) {
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(up[0].ease, 0);
     EXPECT_TRUE(Layer().tweens[CFontTags::kListOut].empty());
+}
+
+} // namespace
+} // namespace orvinta
+
+namespace orvinta {
+namespace {
+
+TEST_F(FontTags, GetFontListsInstalledJapaneseFamiliesInTheEngineEncoding) {
+    SetTextMode(Sjis);
+    Run("[var system=get_font name=t.all][var system=get_font name=t.mono monospace=1]"
+        "[var system=get_font name=t.vert vertical=1]\n");
+    const auto list = [this](const std::string& name) {
+        std::vector<std::string> out;
+        for (int i = 0; i < std::atoi(Var(name + ".size").c_str()); ++i)
+            out.push_back(Var(name + "." + std::to_string(i)));
+        return out;
+    };
+    const std::vector<std::string> all = list("t.all"), mono = list("t.mono");
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    for (const char* utf8 : {"IPAGothic", "IPAゴシック", "IPAPMincho", "VL Gothic"})
+        EXPECT_NE(std::find(all.begin(), all.end(), Utf8ToSjis(utf8)), all.end()) << utf8;
+    EXPECT_EQ(std::find(all.begin(), all.end(), "Liberation Sans"), all.end());
+    EXPECT_NE(std::find(mono.begin(), mono.end(), "IPAGothic"), mono.end());
+    EXPECT_EQ(std::find(mono.begin(), mono.end(), "IPAPGothic"), mono.end());
+    EXPECT_EQ(Var("t.vert.size"), "0");
 }
 
 } // namespace

@@ -82,8 +82,8 @@ void FreeTypeLoop(benchmark::State& state, FT_Int32 flags) {
         unicode.push_back(CodeToUnicode(Sjis, code));
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) || FT_New_Face(library, kFontPath, 0, &face) ||
-        FT_Set_Pixel_Sizes(face, 0, kSize) || unicode.size() != kCharacters) {
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, kFontPath, 0, &face) || FT_Set_Pixel_Sizes(face, 0, kSize) ||
+        unicode.size() != kCharacters) {
         state.SkipWithError("IPA Gothic is not installed");
         return;
     }
@@ -97,7 +97,9 @@ void FreeTypeLoop(benchmark::State& state, FT_Int32 flags) {
     FT_Done_FreeType(library);
 }
 
-void BM_FreeTypeLoadCharRender(benchmark::State& state) { FreeTypeLoop(state, FT_LOAD_RENDER); }
+void BM_FreeTypeLoadCharRender(benchmark::State& state) {
+    FreeTypeLoop(state, FT_LOAD_RENDER);
+}
 void BM_FreeTypeLoadCharRenderNoHinting(benchmark::State& state) {
     FreeTypeLoop(state, FT_LOAD_RENDER | FT_LOAD_NO_HINTING);
 }

@@ -15,9 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvinta;
     static const std::string folder = [] {
-        const std::string f = (std::filesystem::temp_directory_path() / ("orvinta-fuzz-fontcache-" +
-                                                                        std::to_string(getpid()) + "/"))
-                                  .string();
+        const std::string f =
+            (std::filesystem::temp_directory_path() / ("orvinta-fuzz-fontcache-" + std::to_string(getpid()) + "/"))
+                .string();
         std::filesystem::create_directories(f);
         static const struct SRemove {
             std::string folder;

@@ -34,8 +34,9 @@ using namespace orvinta;
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvinta-rft render [-v 0|1|2|3] [--utf8] [--color RRGGBB] [--only TEXT] FONT SIZE OUT.rft\n"
-                         "       orvinta-rft dump FILE.rft [TEXT]\n");
+    std::fprintf(stderr,
+                 "usage: orvinta-rft render [-v 0|1|2|3] [--utf8] [--color RRGGBB] [--only TEXT] FONT SIZE OUT.rft\n"
+                 "       orvinta-rft dump FILE.rft [TEXT]\n");
     return 2;
 }
 
@@ -168,8 +169,7 @@ int Dump(int argc, char** argv) {
     auto files = std::make_shared<CFileFactory>();
     CRenderedFontFile probe(files);
     const bool hasHeader = !probe.OpenGlyph(path, 0);
-    if (!hasHeader && probe.OpenGlyph(path, 0x41) && probe.OpenGlyph(path, 0x8140) &&
-        probe.OpenGlyph(path, 0x3042)) {
+    if (!hasHeader && probe.OpenGlyph(path, 0x41) && probe.OpenGlyph(path, 0x8140) && probe.OpenGlyph(path, 0x3042)) {
         std::fprintf(stderr, "orvinta-rft: %s is no rendered font file (or holds none of A, U+3000, U+3042)\n",
                      path.c_str());
         return 1;

@@ -10,6 +10,8 @@
 #include "encoding/TextMode.h"
 #include "engine/COrvinta.h"
 #include "media/CPng.h"
+#include "text/FontTags.h"
+#include "text/TextPreview.h"
 
 namespace orvinta {
 
@@ -34,6 +36,13 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     RegisterTweenTags(engine.GetTagTable(), *m_tweenTags);
     m_transTags = std::make_unique<CTransTags>(engine, *m_tags, tweens, gameWidth, gameHeight);
     RegisterTransTags(engine.GetTagTable(), *m_transTags);
+    m_fontTags = std::make_unique<CFontTags>(engine);
+    RegisterFontTags(engine.GetTagTable(), *m_fontTags);
+    auto fontRenderer = std::make_shared<CFontRenderer>(
+        CFontRenderer::MakeLayerFonts(GetTextMode(), std::make_shared<COrvintaPackFileFactory>(), nullptr),
+        CGlyphCache::GetDefault(), GetTextMode());
+    m_textPreview = std::make_unique<CTextPreview>(*m_fontTags, *m_tags, std::move(fontRenderer));
+    RegisterTextPreview(engine.GetTagTable(), *m_textPreview);
     m_videoTags = std::make_unique<CVideoTags>(*m_tags, gameWidth, gameHeight);
     RegisterVideoTags(engine.GetTagTable(), *m_videoTags);
     engine.GetSubsystems().m_scene = std::make_shared<CEngineScene>(*m_videoTags);

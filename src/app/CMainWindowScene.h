@@ -19,6 +19,8 @@
 namespace orvinta {
 
 class COrvinta;
+class CFontTags;
+class CTextPreview;
 class CTransTags;
 class CTweenTags;
 class CVideoTags;
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<CLayerTags> m_tags;
     std::unique_ptr<CTweenTags> m_tweenTags; // steps the tween registry once per frame
     std::unique_ptr<CTransTags> m_transTags; // the screen transition
+    std::unique_ptr<CFontTags> m_fontTags;     // font attributes and text tweens per message layer
+    std::unique_ptr<CTextPreview> m_textPreview; // `print` until the message layers exist
     std::unique_ptr<CVideoTags> m_videoTags; // layer videos and the full-window movie
     std::shared_ptr<CSurfaceManager> m_surfaces;
     CSidePicture m_sidePicture; // ini.SidePicture in the letterbox bars

@@ -131,8 +131,8 @@ CSystemFontCatalog::CSystemFontCatalog(CFontAliasTable aliases) : m_aliases(std:
     for (int i = 0; set && i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
         FcLangSet* langs = nullptr;
-        const bool isJapanese = FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch &&
-                                FcLangSetContains(langs, japanese);
+        const bool isJapanese =
+            FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch && FcLangSetContains(langs, japanese);
         int spacing = FC_PROPORTIONAL;
         FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
         FcChar8* name = nullptr;
@@ -219,8 +219,8 @@ std::optional<SSystemFontFile> CSystemFontCatalog::FindFile(const std::string& f
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-        const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
-                             matrix->xy != 0;
+        const bool sheared =
+            FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix && matrix->xy != 0;
         out.emboldenNeeded = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
         out.slantNeeded = italic && (sheared || slant == FC_SLANT_ROMAN);
         found = std::move(out);

@@ -67,7 +67,9 @@ constexpr SWord kStyles[] = {
     {"bold", kTextBold}, {"italic", kTextItalic}, {"underline", kTextUnderline}, {"strikeout", kTextStrikeout}};
 
 // C library number reading: text that is no number gives 0.
-float ToFloat(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }
+float ToFloat(const std::string& text) {
+    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+}
 uint32_t ToColor(const std::string& text) {
     return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
 }
@@ -86,7 +88,9 @@ std::string ScaledText(float v, double unit) {
     return buffer;
 }
 
-void WriteFloat(CSerializer& out, uint32_t id, float v) { out.WriteUInt(id, std::bit_cast<uint32_t>(v)); }
+void WriteFloat(CSerializer& out, uint32_t id, float v) {
+    out.WriteUInt(id, std::bit_cast<uint32_t>(v));
+}
 void ReadFloat(CSerializer& in, uint32_t id, float& v) {
     uint32_t bits = 0;
     if (!in.ReadUInt(id, bits))

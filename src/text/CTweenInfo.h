@@ -38,9 +38,8 @@ struct CTweenInfo : public ISerializable {
     static int EaseFromTweenName(std::string_view name);
 
     friend bool operator==(const CTweenInfo& a, const CTweenInfo& b) {
-        return a.param == b.param && a.entire == b.entire && a.ease == b.ease && a.diff == b.diff &&
-               a.time == b.time && a.delay == b.delay && a.randomDelay == b.randomDelay && a.yoyo == b.yoyo &&
-               a.out == b.out;
+        return a.param == b.param && a.entire == b.entire && a.ease == b.ease && a.diff == b.diff && a.time == b.time &&
+               a.delay == b.delay && a.randomDelay == b.randomDelay && a.yoyo == b.yoyo && a.out == b.out;
     }
 };
 

@@ -1,11 +1,11 @@
 #include "text/FontTags.h"
 
+#include "encoding/Encoding.h"
 #include "engine/COrvinta.h"
-#include "engine/CTagTable.h"
 #include "engine/COrvintaVariables.h"
+#include "engine/CTagTable.h"
 #include "engine/TagParams.h"
 #include "engine/VarFunctions.h"
-#include "encoding/Encoding.h"
 #include "platform/SystemFonts.h"
 #include "text/FontMessages.h"
 
@@ -139,9 +139,9 @@ void GetFontList(COrvinta& engine, const CScriptBlock& block, const std::string&
                 converted = Utf8ToSjis(family);
             else if (mode == EucJp)
                 converted = TranslateEncoding(family, EncodingUtf8, EncodingEucJp);
-            const std::string back =
-                mode == Sjis ? SjisToUtf8(converted)
-                             : mode == EucJp ? TranslateEncoding(converted, EncodingEucJp, EncodingUtf8) : converted;
+            const std::string back = mode == Sjis    ? SjisToUtf8(converted)
+                                     : mode == EucJp ? TranslateEncoding(converted, EncodingEucJp, EncodingUtf8)
+                                                     : converted;
             if (back == family)
                 names.push_back(std::move(converted));
         }

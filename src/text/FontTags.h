@@ -27,8 +27,8 @@ public:
 
     // What the engine keeps per message layer name.
     struct SLayerText {
-        CTextProperty record;              // applies to text added from now on
-        std::deque<CFontProperty> stack;   // `font` pushes, `/font` pops; never empty once created
+        CTextProperty record;            // applies to text added from now on
+        std::deque<CFontProperty> stack; // `font` pushes, `/font` pops; never empty once created
         std::array<std::vector<CTweenInfo>, kLayerListCount> tweens;
     };
 

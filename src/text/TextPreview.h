@@ -2,7 +2,8 @@
 // A stand-in for message layers until they exist: `print` draws its text with the current layer's font
 // attributes (face, size, colours, outline, shadow, style, kerning) onto an image layer named "text" plus the
 // layer name (drawn in the layer order of that name), left to right from the attribute record's left/top,
-// wrapping at its width. Shown after the next `flip`, like other layers. The message layers replace this handler when they register `print`.
+// wrapping at its width. Shown after the next `flip`, like other layers. The message layers replace this handler when
+// they register `print`.
 #include "display/tags/LayerTags.h"
 #include "text/FontTags.h"
 #include "text/font/CFontRenderer.h"

@@ -69,7 +69,8 @@ TEST(CFreeTypeFont, GlyphsMatchFreeTypeRenderingInEveryEncoding) {
         ASSERT_FALSE(font.GetGlyph(code, glyph));
         CFreeTypeOracle oracle(c.fontPath, c.size);
         EXPECT_EQ(font.GetAscent(), oracle.GetAscent());
-        ExpectSameGlyph(glyph, oracle.Render(c.unicode), c.size, std::string(c.fontPath) + " U+" + std::to_string(c.unicode));
+        ExpectSameGlyph(glyph, oracle.Render(c.unicode), c.size,
+                        std::string(c.fontPath) + " U+" + std::to_string(c.unicode));
     }
 }
 
@@ -107,8 +108,9 @@ TEST(CFreeTypeFont, LineMetricsFollowTheFaceTables) {
     const int64_t upem = face->units_per_EM, ppem = 40;
     const int thickness = std::max<int>(1, static_cast<int>(face->underline_thickness * ppem / upem));
     EXPECT_EQ(font.GetUnderlineThickness(), thickness);
-    EXPECT_EQ(font.GetUnderlinePosition(),
-              static_cast<int>(ppem * (face->ascender - face->underline_thickness / 2 - face->underline_position) / upem));
+    EXPECT_EQ(
+        font.GetUnderlinePosition(),
+        static_cast<int>(ppem * (face->ascender - face->underline_thickness / 2 - face->underline_position) / upem));
     EXPECT_EQ(font.GetStrikeoutThickness(), thickness);
     EXPECT_EQ(font.GetStrikeoutPosition(), oracle.GetAscent() * 7 / 10);
 }
@@ -172,8 +174,8 @@ std::pair<std::string, std::string> FcMatch(const std::string& pattern) {
         pclose(pipe);
     }
     const size_t bar = out.find('|');
-    return bar == std::string::npos ? std::pair<std::string, std::string>{} :
-                                      std::pair{out.substr(0, bar), out.substr(bar + 1)};
+    return bar == std::string::npos ? std::pair<std::string, std::string>{}
+                                    : std::pair{out.substr(0, bar), out.substr(bar + 1)};
 }
 
 std::shared_ptr<CSystemFontCatalog> ShippedCatalog() {
@@ -188,10 +190,10 @@ TEST(CSystemFont, WindowsFaceNamesResolveToTheFamilyFcMatchPicksForTheAlias) {
         const char* alias; // the table's first choice, installed by tools/dev.sh
     };
     const TCase cases[] = {
-        {"ＭＳ ゴシック", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ 明朝", "IPAMincho"},
-        {"ＭＳ Ｐ明朝", "IPAPMincho"},    {"MS UI Gothic", "IPAPGothic"}, {"メイリオ", "VL PGothic"},
-        {"arial", "Liberation Sans"},      {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"}, {"IPAGothic", "IPAGothic"}, // an installed family needs no alias
+        {"ＭＳ ゴシック", "IPAGothic"}, {"ＭＳ Ｐゴシック", "IPAPGothic"},       {"ＭＳ 明朝", "IPAMincho"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},  {"MS UI Gothic", "IPAPGothic"},          {"メイリオ", "VL PGothic"},
+        {"arial", "Liberation Sans"},   {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+        {"IPAGothic", "IPAGothic"}, // an installed family needs no alias
     };
     auto catalog = ShippedCatalog();
     for (const TCase& c : cases) {
@@ -238,7 +240,8 @@ TEST(CSystemFont, BoldUsesTheFamilysBoldFileOrEmboldens) {
 
 TEST(CFontAliasTable, ParsesCommentsCandidatesAndTheFirstLineForAName) {
     CFontAliasTable table;
-    table.Parse("# comment\n  Face A = One, Two ,Three # trailing\nface a = Later\n\n* = Fallback\n* = Other\nbad line\n");
+    table.Parse(
+        "# comment\n  Face A = One, Two ,Three # trailing\nface a = Later\n\n* = Fallback\n* = Other\nbad line\n");
     ASSERT_NE(table.Find("FACE A"), nullptr);
     EXPECT_EQ(*table.Find("Face A"), (std::vector<std::string>{"One", "Two", "Three"}));
     EXPECT_EQ(table.GetFallback(), std::vector<std::string>{"Fallback"});

@@ -1,9 +1,9 @@
 // Text attributes: tag parameters, the string form, save ids; the font tags through the engine.
+#include "encoding/Encoding.h"
 #include "engine/EngineFixture.h"
 #include "save/CSerializer.h"
 #include "text/CFontProperty.h"
 #include "text/FontTags.h"
-#include "encoding/Encoding.h"
 
 #include <algorithm>
 
@@ -27,19 +27,23 @@ TEST(CFontProperty, TagParametersBecomeStoredValues) {
     const TCase cases[] = {
         {{{"alpha", "128"}}, [](const CFontProperty& p) { return p.alpha == 128.0f / 255.0f; }, "alpha / 255"},
         {{{"xscale", "150"}, {"entireyscale", "50"}},
-         [](const CFontProperty& p) { return p.xScale == 1.5f && p.entireYScale == 0.5f; }, "scales / 100"},
+         [](const CFontProperty& p) { return p.xScale == 1.5f && p.entireYScale == 0.5f; },
+         "scales / 100"},
         {{{"color", "0x80ff0000"}, {"shadowcolor", "ff00"}, {"outlinecolor", "zz"}},
          [](const CFontProperty& p) { return p.color == 0x80FF0000 && p.shadowColor == 0xFF00 && p.outlineColor == 0; },
          "hex colours, bad ones 0"},
         {{{"left", "12.5px"}, {"top", "abc"}, {"size", "30"}},
-         [](const CFontProperty& p) { return p.left == 12.5f && p.top == 0 && p.size == 30; }, "C number rules"},
+         [](const CFontProperty& p) { return p.left == 12.5f && p.top == 0 && p.size == 30; },
+         "C number rules"},
         {{{"layermode", "screen"}, {"align", "equalize"}},
-         [](const CFontProperty& p) { return p.layerMode == kTextModeScreen && p.align == kAlignEqualize; }, "words"},
+         [](const CFontProperty& p) { return p.layerMode == kTextModeScreen && p.align == kAlignEqualize; },
+         "words"},
         {{{"layermode", "overlay"}, {"align", "middle"}},
          [](const CFontProperty& p) { return p.layerMode == kTextModeNormal && p.align == kAlignLeft; },
          "unknown words ignored"},
         {{{"style", "bold,italic"}},
-         [](const CFontProperty& p) { return p.style == 0x18 && p.shadow == 0 && p.outline == 0; }, "bold italic"},
+         [](const CFontProperty& p) { return p.style == 0x18 && p.shadow == 0 && p.outline == 0; },
+         "bold italic"},
         {{{"style", "outline_shadow"}, {"shadow", "5"}},
          [](const CFontProperty& p) {
              return p.style == 0 && p.shadow == 1 && p.outline == 1 && p.rubyShadow == 1 && p.rubyOutline == 1;
@@ -49,7 +53,8 @@ TEST(CFontProperty, TagParametersBecomeStoredValues) {
          [](const CFontProperty& p) { return p.style == kTextUnderline && p.outline == 0 && p.rubyShadow == 0; },
          "single clears the widths"},
         {{{"vertical", "2"}, {"hung", "0"}, {"anchorcenter", "x"}},
-         [](const CFontProperty& p) { return p.vertical && !p.hung && !p.anchorCenter; }, "integer flags"},
+         [](const CFontProperty& p) { return p.vertical && !p.hung && !p.anchorCenter; },
+         "integer flags"},
         {{{"face", "\x82\x6c"}, {"overflow", "1"}},
          [](const CFontProperty& p) { return p.face == "\x82\x6c" && p.rubyFace == kDefaultFace && p.overflow == 1; },
          "text and overflow"},
@@ -69,11 +74,16 @@ TEST(CFontProperty, StringFormListsEveryAttributeInOrder) {
               "xscale,100,yscale,100,color,0xFFFFFF,shadowcolor,0x0,outlinecolor,0x0,face,\x82\x6c\x82\x72 "
               "\x83\x53\x83\x56\x83\x62\x83\x4e,rubyface,\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e,"
               "anchorcenter,1,visible,1,vertical,0,hung,1,layermode,normal,align,left,style,");
-    const CFontProperty p = Parsed({{"alpha", "128"}, {"left", "0.1"}, {"xscale", "33"}, {"style", "strikeout,bold"},
-                                    {"layermode", "multiply"}, {"align", "center"}, {"color", "123abc"}});
+    const CFontProperty p = Parsed({{"alpha", "128"},
+                                    {"left", "0.1"},
+                                    {"xscale", "33"},
+                                    {"style", "strikeout,bold"},
+                                    {"layermode", "multiply"},
+                                    {"align", "center"},
+                                    {"color", "123abc"}});
     const std::string text = p.ToString();
-    for (const char* part : {",alpha,128,", ",left,0.1,", ",xscale,33,", ",color,0x123ABC,", ",layermode,multiply,",
-                             ",align,center,"})
+    for (const char* part :
+         {",alpha,128,", ",left,0.1,", ",xscale,33,", ",color,0x123ABC,", ",layermode,multiply,", ",align,center,"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_TRUE(text.ends_with(",style,bold\\,strikeout")) << text;
     CFontProperty odd;
@@ -82,17 +92,44 @@ TEST(CFontProperty, StringFormListsEveryAttributeInOrder) {
 }
 
 TEST(CFontProperty, SerializationRoundTripsUnderTheTableIds) {
-    CFontProperty p = Parsed({{"left", "1.5"}, {"top", "-2"}, {"width", "300"}, {"height", "100"},
-                              {"entireanchorx", "3"}, {"entireanchory", "4"}, {"anchorcenter", "0"},
-                              {"entirealpha", "51"}, {"entirexscale", "120"}, {"entireyscale", "80"},
-                              {"entirerotate", "45"}, {"layermode", "add"}, {"visible", "0"}, {"alpha", "102"},
-                              {"xscale", "90"}, {"yscale", "110"}, {"rotate", "-30"}, {"face", "a"},
-                              {"rubyface", "b"}, {"size", "31"}, {"shadow", "2"}, {"outline", "3"},
-                              {"rubysize", "9"}, {"rubyshadow", "1"}, {"rubyoutline", "1"}, {"spacetop", "5"},
-                              {"spacemiddle", "6"}, {"spacebottom", "7"}, {"kerning", "0.5"},
-                              {"rubykerning", "-1"}, {"color", "ff112233"}, {"shadowcolor", "445566"},
-                              {"outlinecolor", "778899"}, {"align", "right"}, {"style", "italic,underline"},
-                              {"vertical", "1"}, {"hung", "0"}, {"overflow", "1"}});
+    CFontProperty p = Parsed({{"left", "1.5"},
+                              {"top", "-2"},
+                              {"width", "300"},
+                              {"height", "100"},
+                              {"entireanchorx", "3"},
+                              {"entireanchory", "4"},
+                              {"anchorcenter", "0"},
+                              {"entirealpha", "51"},
+                              {"entirexscale", "120"},
+                              {"entireyscale", "80"},
+                              {"entirerotate", "45"},
+                              {"layermode", "add"},
+                              {"visible", "0"},
+                              {"alpha", "102"},
+                              {"xscale", "90"},
+                              {"yscale", "110"},
+                              {"rotate", "-30"},
+                              {"face", "a"},
+                              {"rubyface", "b"},
+                              {"size", "31"},
+                              {"shadow", "2"},
+                              {"outline", "3"},
+                              {"rubysize", "9"},
+                              {"rubyshadow", "1"},
+                              {"rubyoutline", "1"},
+                              {"spacetop", "5"},
+                              {"spacemiddle", "6"},
+                              {"spacebottom", "7"},
+                              {"kerning", "0.5"},
+                              {"rubykerning", "-1"},
+                              {"color", "ff112233"},
+                              {"shadowcolor", "445566"},
+                              {"outlinecolor", "778899"},
+                              {"align", "right"},
+                              {"style", "italic,underline"},
+                              {"vertical", "1"},
+                              {"hung", "0"},
+                              {"overflow", "1"}});
     CSerializer out;
     p.Serialize(out);
     const CMemory data = out.GetData();
@@ -179,9 +216,10 @@ TEST_F(FontTags, ScetweenFillsAndEmptiesTheNamedLists) {
     Run("[scetween mode=add type=in param=alpha diff=-255 time=300 delay=30]"
         "[scetween mode=add type=hide param=entirexscale diff=50 msec=100 ease=easeout_bounce randomdelay=1]"
         "[scetween mode=add type=backlog_up_in param=top diff=10 ease=none]"
-        "[scetween type=out param=left diff=10]"     // no mode=add: nothing
+        "[scetween type=out param=left diff=10]"       // no mode=add: nothing
         "[scetween mode=add type=sideways param=left]" // unknown list: nothing
-        "[scetween mode=add type=out param=spin time=5][scetween mode=add type=out param=left][scetween init=1 type=out]\n");
+        "[scetween mode=add type=out param=spin time=5][scetween mode=add type=out param=left][scetween init=1 "
+        "type=out]\n");
     const auto& in = Layer().tweens[CFontTags::kListIn];
     ASSERT_EQ(in.size(), 1u);
     EXPECT_EQ(in[0].param, kTweenAlpha);

@@ -9,8 +9,8 @@
 
 #include <bit>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 
 namespace orvinta {
 namespace {
@@ -69,34 +69,114 @@ TEST(CFontRenderer, CellsFollowTheCompositionEquations) {
     };
     // The fake glyph: cell 3 x 3 (size 3), bitmap at (1, 1). Text red, outline blue, shadow green.
     const TCase cases[] = {
-        {"full coverage, no effects", 1, 1, {255}, 0, 0, 'a', false, false, 3, 3,
+        {"full coverage, no effects",
+         1,
+         1,
+         {255},
+         0,
+         0,
+         'a',
+         false,
+         false,
+         3,
+         3,
          {{1, 1, 0xFFFF0000}, {0, 0, 0}, {2, 1, 0}}},
         // Without an outline the glyph keeps its coverage as alpha (no dark fringe on light backgrounds).
         {"half coverage, no outline", 1, 1, {128}, 0, 0, 'a', false, false, 3, 3, {{1, 1, 0x80FF0000}}},
         // Outline 1: neighbours within one pixel take the outline colour at the largest nearby coverage; a
         // half-covered pixel beside a full one is red x c + blue x (1 - c): 255 x 128/255 = 128, 255 - 128 = 127.
-        {"outline 1", 2, 1, {255, 128}, 1, 0, 'a', false, false, 5, 5,
+        {"outline 1",
+         2,
+         1,
+         {255, 128},
+         1,
+         0,
+         'a',
+         false,
+         false,
+         5,
+         5,
          {{2, 2, 0xFFFF0000}, {3, 2, 0xFF80007F}, {1, 1, 0xFF0000FF}, {4, 3, 0x800000FF}, {0, 0, 0}, {4, 4, 0}}},
         // Outline 2: the square of radius 2 around the glyph pixel at (3, 3).
-        {"outline 2", 1, 1, {255}, 2, 0, 'a', false, false, 7, 7,
+        {"outline 2",
+         1,
+         1,
+         {255},
+         2,
+         0,
+         'a',
+         false,
+         false,
+         7,
+         7,
          {{3, 3, 0xFFFF0000}, {1, 1, 0xFF0000FF}, {5, 5, 0xFF0000FF}, {1, 5, 0xFF0000FF}, {0, 0, 0}, {6, 3, 0}}},
         // Outline 1 around a lone half-covered pixel: the outline there is only half opaque, so the glyph lies
         // over it: alpha c + o(1 - c) = 0.502 + 0.502 x 0.498 -> 192; red 255 c / a -> 170, blue 255 o(1-c) / a -> 85.
-        {"outline under a faint pixel", 1, 1, {128}, 1, 0, 'a', false, false, 5, 5,
+        {"outline under a faint pixel",
+         1,
+         1,
+         {128},
+         1,
+         0,
+         'a',
+         false,
+         false,
+         5,
+         5,
          {{2, 2, 0xC0AA0055}, {1, 2, 0x800000FF}}},
         // Shadow 2: the cell's alpha moved two pixels right and down, green beneath.
-        {"shadow 2", 1, 1, {255}, 0, 2, 'a', false, false, 5, 5,
+        {"shadow 2",
+         1,
+         1,
+         {255},
+         0,
+         2,
+         'a',
+         false,
+         false,
+         5,
+         5,
          {{1, 1, 0xFFFF0000}, {3, 3, 0xFF00FF00}, {2, 2, 0}, {4, 4, 0}}},
         // Shadow under a half-covered pixel (Q = 0.502) whose source is opaque: alpha s(1-Q)+Q = 1, colour
         // green x (1 - Q) + red x Q -> red 128, green 127.
-        {"shadow beneath partial coverage", 2, 2, {255, 0, 0, 128}, 0, 1, 'a', false, false, 4, 4,
+        {"shadow beneath partial coverage",
+         2,
+         2,
+         {255, 0, 0, 128},
+         0,
+         1,
+         'a',
+         false,
+         false,
+         4,
+         4,
          {{1, 1, 0xFFFF0000}, {2, 2, 0xFF807F00}, {2, 1, 0}, {3, 3, 0x8000FF00}}},
         {"space: nothing drawn", 1, 1, {255}, 1, 1, 0x20, false, false, 6, 6, {{3, 3, 0}, {2, 2, 0}, {4, 4, 0}}},
         // Underline rows 2 (position 1 + outline 1) across the whole cell, even under a space.
-        {"underline on a space", 1, 1, {0}, 1, 0, 0x3000, true, false, 5, 5,
+        {"underline on a space",
+         1,
+         1,
+         {0},
+         1,
+         0,
+         0x3000,
+         true,
+         false,
+         5,
+         5,
          {{0, 2, 0xFFFF0000}, {4, 2, 0xFFFF0000}, {2, 1, 0}, {2, 3, 0}}},
         // Strikeout at row 0 over two rows, drawn over the glyph; the shadow lies beneath it.
-        {"strikeout with shadow", 1, 1, {255}, 0, 1, 'a', false, true, 4, 4,
+        {"strikeout with shadow",
+         1,
+         1,
+         {255},
+         0,
+         1,
+         'a',
+         false,
+         true,
+         4,
+         4,
          {{0, 0, 0xFFFF0000}, {3, 1, 0xFFFF0000}, {0, 2, 0}, {1, 2, 0xFF00FF00}, {3, 2, 0xFF00FF00}}},
     };
     for (const TCase& c : cases) {
@@ -141,8 +221,9 @@ TEST(CFontRenderer, DecodeReadsCodesInEachEncoding) {
         uint16_t code;
     };
     const TCase cases[] = {
-        {Sjis, "\x82\xA0", 0x82A0},          {Sjis, "A", 0x41},           {Sjis, "\xB1", 0xB1},
-        {EucJp, "\xA4\xA2", 0xA4A2},         {Utf8, "\xE3\x81\x82", 0x3042}, {Utf8, "\xF0\x9F\x98\x80", 0xD83D},
+        {Sjis, "\x82\xA0", 0x82A0},     {Sjis, "A", 0x41},
+        {Sjis, "\xB1", 0xB1},           {EucJp, "\xA4\xA2", 0xA4A2},
+        {Utf8, "\xE3\x81\x82", 0x3042}, {Utf8, "\xF0\x9F\x98\x80", 0xD83D},
     };
     for (const TCase& c : cases) {
         CFontRenderer renderer({}, std::make_shared<CGlyphCache>(), c.mode);
@@ -177,16 +258,17 @@ TEST(CFontRenderer, CachedCellsAreSharedAndEachColourGetsItsOwn) {
 TEST(CGlyphCache, ShelfPackingStartsShelvesAndPagesWhereTheyOverflow) {
     struct TStep {
         int size, w, h;
-        int x, y;       // expected corner
-        int pageIndex;  // which page of the test it lands on (by first appearance)
+        int x, y;      // expected corner
+        int pageIndex; // which page of the test it lands on (by first appearance)
     };
     // Band 24 >> 3 = 3: 200-wide cells fill a shelf of two (x advances by w + 1), the third starts a shelf below
     // the tallest cell plus one; a cell that does not fit below starts a new page. Size 16 is another band.
     const TStep steps[] = {
-        {24, 200, 30, 0, 0, 0},    {24, 200, 40, 201, 0, 0}, {24, 200, 10, 0, 41, 0},
-        {25, 110, 10, 201, 41, 0}, {16, 10, 10, 0, 0, 1},    {24, 512, 400, 0, 52, 0},
-        {31, 512, 100, 0, 0, 2}, // 52 + 400 + 1 + 100 > 512: a new page (a cell as wide as the page still fits)
-        {24, 600, 20, 0, 0, 3},  // wider than a page: a page of its own
+        {24, 200, 30, 0, 0, 0}, {24, 200, 40, 201, 0, 0}, {24, 200, 10, 0, 41, 0}, {25, 110, 10, 201, 41, 0},
+        {16, 10, 10, 0, 0, 1},  {24, 512, 400, 0, 52, 0}, {31, 512, 100, 0, 0, 2}, // 52 + 400 + 1 + 100 > 512: a new
+                                                                                   // page (a cell as wide as the page
+                                                                                   // still fits)
+        {24, 600, 20, 0, 0, 3}, // wider than a page: a page of its own
     };
     CGlyphCache cache;
     std::vector<const ISurface*> pages;

@@ -79,12 +79,20 @@ TEST(CRenderedFontFile, EntryPositionsFollowTheDenseIndex) {
         int64_t position; // -1: no entry
     };
     const TCase cases[] = {
-        {0, false, 0x21, 4},         {1, false, 0x21, 4},      {3, false, 0x21, 12},
-        {3, false, 0, 4},            {0, false, 0x8140, -1},   {1, false, 0x8140, 4 + 8 * (94 + 63)},
-        {0, false, 0x8141, 4 + 8 * (94 + 63)},                   {1, false, 0x20, -1},
-        {3, true, 0x3042, 98572},    {3, true, 0xD800, -1},    {3, true, 0xFFFF, 4 + 8 * (1 + 94 + 55168 + 8191)},
+        {0, false, 0x21, 4},
+        {1, false, 0x21, 4},
+        {3, false, 0x21, 12},
+        {3, false, 0, 4},
+        {0, false, 0x8140, -1},
+        {1, false, 0x8140, 4 + 8 * (94 + 63)},
+        {0, false, 0x8141, 4 + 8 * (94 + 63)},
+        {1, false, 0x20, -1},
+        {3, true, 0x3042, 98572},
+        {3, true, 0xD800, -1},
+        {3, true, 0xFFFF, 4 + 8 * (1 + 94 + 55168 + 8191)},
         {1, false, 0x817F, 4 + 8 * (94 + 63 + 0x3F)}, // trail byte 0x7F has an entry although it is no character
-        {1, false, 0xF9FD, -1},      {1, false, 0xA0, -1},
+        {1, false, 0xF9FD, -1},
+        {1, false, 0xA0, -1},
     };
     for (const TCase& c : cases) {
         const auto position = CRenderedFontFile::EntryPosition(c.version, c.utf8, c.code);
@@ -135,8 +143,9 @@ TEST(CRenderedFontFile, DamagedFilesFail) {
     CRftBuilder hugeHeader("rft3", 3, false);
     hugeHeader.SetEntry(4, 12, 0x7FFFFFFF);
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"entry past the end", beyond.m_bytes}, {"huge offsets", huge.m_bytes}, {"unknown magic", wrongMagic.m_bytes},
-        {"index cut short", cut},               {"huge header", hugeHeader.m_bytes}, {"empty", {}}};
+        {"entry past the end", beyond.m_bytes}, {"huge offsets", huge.m_bytes},
+        {"unknown magic", wrongMagic.m_bytes},  {"index cut short", cut},
+        {"huge header", hugeHeader.m_bytes},    {"empty", {}}};
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         rig.files->m_files["bad_24.rft"] = bytes;
@@ -178,7 +187,7 @@ TEST(CRenderedFont, HandBuiltFilesGiveTheirImagesSpacesAndMetrics) {
     ASSERT_FALSE(font.GetGlyph(0x8140, g)); // rft1 has the full-width space's image
     EXPECT_EQ(g.cellWidth, 24);
     EXPECT_EQ(g.bitmap[0], 7);
-    EXPECT_TRUE(font.GetGlyph(0x42, g)); // in the table but empty
+    EXPECT_TRUE(font.GetGlyph(0x42, g));   // in the table but empty
     EXPECT_TRUE(font.GetGlyph(0x20AC, g)); // outside every range
     ASSERT_FALSE(font.Select("msg", 128, 25, false, false, false));
     ASSERT_FALSE(font.GetGlyph(0x20, g));
@@ -257,8 +266,11 @@ TEST(CRenderedFont, FilesWrittenByTheToolMatchFreeTypeInEveryVersion) {
         ETextMode mode;
         bool color;
     };
-    const TCase cases[] = {{"-v 0", Sjis, false}, {"-v 1", Sjis, false}, {"-v 2 --color 336699", Sjis, true},
-                           {"-v 3", Sjis, false}, {"-v 3 --utf8 --color 336699", Utf8, true}};
+    const TCase cases[] = {{"-v 0", Sjis, false},
+                           {"-v 1", Sjis, false},
+                           {"-v 2 --color 336699", Sjis, true},
+                           {"-v 3", Sjis, false},
+                           {"-v 3 --utf8 --color 336699", Utf8, true}};
     test::CFreeTypeOracle oracle(test::kIpaGothic, 20);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.options);

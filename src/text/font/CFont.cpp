@@ -12,9 +12,8 @@ uint32_t CodeToUnicode(ETextMode mode, uint16_t code) {
     if (code > 0xFF)
         bytes[length++] = static_cast<char>(code >> 8);
     bytes[length++] = static_cast<char>(code & 0xFF);
-    const std::string utf16 =
-        TranslateEncoding(std::string_view(bytes, length), mode == Sjis ? EncodingSjis : EncodingEucJp,
-                          EncodingUtf16Le);
+    const std::string utf16 = TranslateEncoding(std::string_view(bytes, length),
+                                                mode == Sjis ? EncodingSjis : EncodingEucJp, EncodingUtf16Le);
     if (utf16.size() < 2)
         return 0;
     const uint32_t unit = static_cast<uint8_t>(utf16[0]) | static_cast<uint32_t>(static_cast<uint8_t>(utf16[1])) << 8;

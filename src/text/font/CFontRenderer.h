@@ -69,8 +69,8 @@ public:
 
 private:
     void SetStyleBit(uint32_t bit, bool on) { m_style = on ? (m_style | bit) : (m_style & ~bit); }
-    void Compose(const SGlyph& glyph, uint32_t color, uint32_t shadowColor, uint32_t outlineColor,
-                 ISurface& page, int x0, int y0, int w, int h);
+    void Compose(const SGlyph& glyph, uint32_t color, uint32_t shadowColor, uint32_t outlineColor, ISurface& page,
+                 int x0, int y0, int w, int h);
 
     std::vector<std::shared_ptr<CFont>> m_fonts;
     std::shared_ptr<CGlyphCache> m_cache;
@@ -83,10 +83,13 @@ private:
     int m_outline = 0;
     uint32_t m_style = 0;
     std::string m_lastError;
-    // Scratch planes of the composition, reused between glyphs.
-    std::vector<float> m_cover;
-    std::vector<float> m_rowMax;
-    std::vector<float> m_outlineAlpha;
+    // Scratch planes of the composition, reused between glyphs: coverage and outline alpha with a zero border
+    // of the outline width, the cell's straight BGRA pixels, and a colour glyph's own colours.
+    std::vector<uint8_t> m_cover;
+    std::vector<uint8_t> m_rowMax;
+    std::vector<uint8_t> m_outlineAlpha;
+    std::vector<uint32_t> m_pixels;
+    std::vector<uint32_t> m_own;
 };
 
 } // namespace orvinta

@@ -41,7 +41,10 @@ std::shared_ptr<COneFont> OpenGameFont(const CFileFactory& files, ETextMode enco
         error = "font file cannot be read whole";
         return nullptr;
     }
-    file->Close();
+    if (file->Close() != 0) {
+        error = "font file was closed while it was read";
+        return nullptr;
+    }
     std::shared_ptr<COneFont> font = COneFont::FromMemory(std::move(bytes), 0, error);
     if (!font)
         return nullptr;

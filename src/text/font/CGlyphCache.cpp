@@ -154,9 +154,9 @@ bool CGlyphCache::Save(const std::string& folder, ETextMode mode, std::string& e
         const std::string& face = m_faces[key.face];
         PutU32(index, static_cast<uint32_t>(face.size()));
         index.insert(index.end(), face.begin(), face.end());
-        for (uint32_t v : {static_cast<uint32_t>(key.size), static_cast<uint32_t>(key.shadow),
-                           static_cast<uint32_t>(key.outline), key.color, key.shadowColor, key.outlineColor,
-                           key.styleCode, static_cast<uint32_t>(it->second)})
+        for (uint32_t v :
+             {static_cast<uint32_t>(key.size), static_cast<uint32_t>(key.shadow), static_cast<uint32_t>(key.outline),
+              key.color, key.shadowColor, key.outlineColor, key.styleCode, static_cast<uint32_t>(it->second)})
             PutU32(index, v);
         for (float v : {cell.rect.GetLeft(), cell.rect.GetTop(), cell.rect.GetRight(), cell.rect.GetBottom()})
             PutU32(index, std::bit_cast<uint32_t>(v));

@@ -15,8 +15,12 @@ namespace orvinta {
 namespace {
 
 // Each opened file gets a library instance of its own, so fonts share no FreeType state.
-void* FtAlloc(FT_Memory, long size) { return std::malloc(static_cast<size_t>(size)); }
-void FtFree(FT_Memory, void* block) { std::free(block); }
+void* FtAlloc(FT_Memory, long size) {
+    return std::malloc(static_cast<size_t>(size));
+}
+void FtFree(FT_Memory, void* block) {
+    std::free(block);
+}
 void* FtRealloc(FT_Memory, long, long newSize, void* block) {
     return std::realloc(block, static_cast<size_t>(newSize));
 }
@@ -36,8 +40,8 @@ COneFont::~COneFont() {
         FT_Done_Library(m_library);
 }
 
-std::shared_ptr<COneFont> COneFont::Open(std::shared_ptr<const std::vector<uint8_t>> bytes,
-                                         const std::string& hostPath, int index, std::string& error) {
+std::shared_ptr<COneFont> COneFont::Open(std::shared_ptr<const std::vector<uint8_t>> bytes, const std::string& hostPath,
+                                         int index, std::string& error) {
     std::shared_ptr<COneFont> font(new COneFont());
     if (FT_Error e = FT_New_Library(&g_memory, &font->m_library)) {
         error = FtErrorText("cannot start FreeType", e);
@@ -128,16 +132,24 @@ bool COneFont::RenderGlyph(uint32_t unicode, int size, int ascent, bool embolden
             m_scratch.assign(static_cast<size_t>(width) * rows, 0);
             const int grays = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : std::max<int>(bitmap.num_grays, 2);
             for (int y = 0; y < rows; ++y) {
-                const uint8_t* row = bitmap.pitch > 0 ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
-                                                      : bitmap.buffer + static_cast<ptrdiff_t>(rows - 1 - y) *
-                                                                            -bitmap.pitch;
+                const uint8_t* row = bitmap.pitch > 0
+                                         ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
+                                         : bitmap.buffer + static_cast<ptrdiff_t>(rows - 1 - y) * -bitmap.pitch;
                 for (int x = 0; x < width; ++x) {
                     int level = 0;
                     switch (bitmap.pixel_mode) {
-                    case FT_PIXEL_MODE_MONO: level = (row[x >> 3] >> (7 - (x & 7))) & 1; break;
-                    case FT_PIXEL_MODE_GRAY2: level = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3; break;
-                    case FT_PIXEL_MODE_GRAY4: level = (row[x >> 1] >> (4 - 4 * (x & 1))) & 15; break;
-                    default: level = row[x]; break;
+                    case FT_PIXEL_MODE_MONO:
+                        level = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                        break;
+                    case FT_PIXEL_MODE_GRAY2:
+                        level = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+                        break;
+                    case FT_PIXEL_MODE_GRAY4:
+                        level = (row[x >> 1] >> (4 - 4 * (x & 1))) & 15;
+                        break;
+                    default:
+                        level = row[x];
+                        break;
                     }
                     m_scratch[static_cast<size_t>(y) * width + x] =
                         static_cast<uint8_t>(std::min(255, level * 255 / (grays - 1)));

@@ -14,8 +14,7 @@ class CImageLoaders;
 
 class CRenderedFont : public CFont {
 public:
-    CRenderedFont(ETextMode encoding, std::shared_ptr<CImageLoaders> images,
-                  std::shared_ptr<const CFileFactory> files);
+    CRenderedFont(ETextMode encoding, std::shared_ptr<CImageLoaders> images, std::shared_ptr<const CFileFactory> files);
 
     // Chooses the file face_size.rft; bold, italic, charset and monochrome do not matter. A repeated selection
     // of the same file touches no file. Returns true on FAILURE (no such file, or not a rendered font file); the

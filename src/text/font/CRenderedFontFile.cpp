@@ -39,7 +39,9 @@ std::shared_ptr<CFile> CRenderedFontFile::Clone(bool copyState) const {
     return copy;
 }
 
-bool CRenderedFontFile::Open(const std::string&) { return true; }
+bool CRenderedFontFile::Open(const std::string&) {
+    return true;
+}
 
 int64_t CRenderedFontFile::Tell() {
     if (!m_file)
@@ -63,14 +65,19 @@ int CRenderedFontFile::Seek(int64_t offset, int origin) {
         return -1;
     int64_t base = 0;
     switch (origin) {
-    case 0: base = 0; break;
+    case 0:
+        base = 0;
+        break;
     case 1:
         base = Tell();
         if (base < 0)
             return -1;
         break;
-    case 2: base = m_windowSize; break;
-    default: return -1;
+    case 2:
+        base = m_windowSize;
+        break;
+    default:
+        return -1;
     }
     if (offset < -base || offset > int64_t{m_windowSize} - base)
         return -1;
@@ -82,8 +89,8 @@ const std::vector<CRenderedFontFile::SRange>& CRenderedFontFile::Ranges(int vers
         {0x21, 0x7E}, {0xA1, 0xDF}, {0x8141, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}};
     static const std::vector<SRange> rft1 = {
         {0x21, 0x7E}, {0xA1, 0xDF}, {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}};
-    static const std::vector<SRange> rft3 = {
-        {0, 0}, {0x21, 0x7E}, {0xA1, 0xDF}, {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}};
+    static const std::vector<SRange> rft3 = {{0, 0},           {0x21, 0x7E},     {0xA1, 0xDF},
+                                             {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}};
     static const std::vector<SRange> rft3Utf8 = {{0, 0}, {0x21, 0x7E}, {0x80, 0xD7FF}, {0xE000, 0xFFFF}};
     if (version == 0)
         return rft0;

@@ -36,9 +36,12 @@ std::shared_ptr<COneFont> OpenSystemFile(const SSystemFontFile& file, std::strin
 
 std::string FaceToUtf8(ETextMode mode, const std::string& face) {
     switch (mode) {
-    case Sjis: return SjisToUtf8(face);
-    case EucJp: return TranslateEncoding(face, EncodingEucJp, EncodingUtf8);
-    case Utf8: break;
+    case Sjis:
+        return SjisToUtf8(face);
+    case EucJp:
+        return TranslateEncoding(face, EncodingEucJp, EncodingUtf8);
+    case Utf8:
+        break;
     }
     return face;
 }
@@ -112,8 +115,8 @@ bool CSystemFont::Select(const std::string& face, int, int size, bool bold, bool
     m_ascent = toPixels(ascentUnits);
     // Line positions are measured from the baseline upwards in the font and from the cell top here.
     m_underlineThickness = std::max(1, toPixels(ft->underline_thickness));
-    m_underlinePosition = std::clamp(m_ascent - toPixels(ft->underline_position), 0,
-                                     std::max(0, size - m_underlineThickness));
+    m_underlinePosition =
+        std::clamp(m_ascent - toPixels(ft->underline_position), 0, std::max(0, size - m_underlineThickness));
     m_strikeoutThickness = strikeoutSize > 0 ? std::max(1, toPixels(strikeoutSize)) : m_underlineThickness;
     m_strikeoutPosition =
         std::clamp(m_ascent - (strikeoutPosition > 0 ? toPixels(strikeoutPosition) : m_ascent * 3 / 10), 0,

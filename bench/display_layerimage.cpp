@@ -51,13 +51,13 @@ struct SScene {
 // A layer already shows the image; another one asks for it (the in-use path).
 void LoadLayerImageHit(benchmark::State& state) {
     SScene scene;
-    std::shared_ptr<ISurface> shown = LoadLayerImage(scene.tags, "bg01");
+    std::shared_ptr<const ISurface> shown = LoadLayerImage(scene.tags, "bg01");
     if (!shown) {
         state.SkipWithError("image did not load");
         return;
     }
     for (auto _ : state) {
-        std::shared_ptr<ISurface> again = LoadLayerImage(scene.tags, "bg01");
+        std::shared_ptr<const ISurface> again = LoadLayerImage(scene.tags, "bg01");
         benchmark::DoNotOptimize(again.get());
     }
 }
@@ -65,9 +65,9 @@ void LoadLayerImageHit(benchmark::State& state) {
 void ManagerAcquireReleaseHit(benchmark::State& state) {
     SScene scene;
     CSurfaceManager& manager = *scene.tags.GetSurfaceManager();
-    std::shared_ptr<ISurface> shown = manager.Acquire("bg01");
+    std::shared_ptr<const ISurface> shown = manager.Acquire("bg01");
     for (auto _ : state) {
-        std::shared_ptr<ISurface> again = manager.Acquire("bg01");
+        std::shared_ptr<const ISurface> again = manager.Acquire("bg01");
         benchmark::DoNotOptimize(again.get());
         manager.Release(again.get());
     }

@@ -25,7 +25,7 @@ std::shared_ptr<ISurface> CSurfaceManager::UseLocked(const std::string& name, st
     return surface;
 }
 
-std::shared_ptr<ISurface> CSurfaceManager::Acquire(const std::string& name, bool asynchronous) {
+std::shared_ptr<const ISurface> CSurfaceManager::Acquire(const std::string& name, bool asynchronous) {
     std::unique_lock<std::mutex> hold(m_lock);
     if (auto used = m_inUse.find(name); used != m_inUse.end()) {
         ++used->second.count;

@@ -40,12 +40,13 @@ public:
     // Stops the worker (a decode under way is finished first) and frees everything.
     virtual ~CSurfaceManager();
 
-    std::shared_ptr<ISurface> Acquire(const std::string& name) { return Acquire(name, false); }
-    // A surface in use or cached under `name` is shared; a ready surface the worker decoded is taken over.
+    std::shared_ptr<const ISurface> Acquire(const std::string& name) { return Acquire(name, false); }
+    // A surface in use or cached under `name` is shared, read-only: every user of the name holds the same pixels,
+    // so whatever changes pixels works on its own copy; a ready surface the worker decoded is taken over.
     // Otherwise: synchronously the image is decoded now (a queued request of that name is taken away from the
     // worker) and an empty result means the decode failed; asynchronously a request is queued and the result is
     // empty (Acquire the name again later; the worker's surface is kept until then or until Unbind).
-    virtual std::shared_ptr<ISurface> Acquire(const std::string& name, bool asynchronous);
+    virtual std::shared_ptr<const ISurface> Acquire(const std::string& name, bool asynchronous);
     // Cancels a queued or running request of that name, forgets a surface the worker decoded for it, and
     // releases one use of the name when it is in use.
     virtual void Unbind(const std::string& name);

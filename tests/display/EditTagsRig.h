@@ -76,7 +76,7 @@ protected:
     uint32_t Now() const { return static_cast<uint32_t>(1 + m_frame * 1000 / 60); }
 
     uint32_t Pixel(int x, int y) const { return *m_window.GetImage()->GetPixel({x, y}) & 0xFFFFFF; }
-    std::shared_ptr<ISurface> SurfaceOf(const std::string& id) const {
+    std::shared_ptr<const ISurface> SurfaceOf(const std::string& id) const {
         std::shared_ptr<ILayer> layer = m_root->Find(id);
         return layer ? layer->GetSurface() : nullptr;
     }

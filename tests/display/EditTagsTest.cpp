@@ -196,7 +196,7 @@ TPng ReadPng(const fs::path& file) {
     return png;
 }
 
-uint32_t At(const std::shared_ptr<ISurface>& surface, int x, int y) {
+uint32_t At(const std::shared_ptr<const ISurface>& surface, int x, int y) {
     return surface ? surface->GetPixel({x, y}).value_or(0xDEADBEEF) : 0xDEADBEEF;
 }
 
@@ -204,7 +204,7 @@ using EditTags = EditTagsRig;
 
 TEST_F(EditTags, LyeditChangesTheLayerButNotTheSurfaceItShowedBefore) {
     Boot("[lyc id=a width=8 height=8 color=80402010]\n[lyc id=b width=8 height=8 color=102030]\n[stop]\n");
-    const std::shared_ptr<ISurface> before = SurfaceOf("a");
+    const std::shared_ptr<const ISurface> before = SurfaceOf("a");
     const auto run = [&](const std::string& tags) { Boot(tags + "[stop]\n"); };
     run("[lyedit id=a mode=negative]");
     EXPECT_EQ(At(SurfaceOf("a"), 3, 3), 0x80BFDFEFu);

@@ -98,7 +98,7 @@ protected:
     }
 
     // The surface shown by the layer at id, or null.
-    std::shared_ptr<ISurface> SurfaceOf(const std::string& id) {
+    std::shared_ptr<const ISurface> SurfaceOf(const std::string& id) {
         std::shared_ptr<ILayer> layer = m_root->Find(id);
         return layer ? layer->GetSurface() : nullptr;
     }
@@ -117,15 +117,15 @@ protected:
 TEST_F(LayerTagsTest, LoadLayerImageSharesOneSurfaceAndHandsItToTheCacheWhenTheLastUseEnds) {
     WriteImage("bg.png", 4, 3, kFormatBgra, 0x80102030);
     CSurfaceManager& manager = *m_tags->GetSurfaceManager();
-    std::shared_ptr<ISurface> a = LoadLayerImage(*m_tags, "bg");
-    std::shared_ptr<ISurface> b = LoadLayerImage(*m_tags, "bg.png");
-    std::shared_ptr<ISurface> c = LoadLayerImage(*m_tags, "bg");
+    std::shared_ptr<const ISurface> a = LoadLayerImage(*m_tags, "bg");
+    std::shared_ptr<const ISurface> b = LoadLayerImage(*m_tags, "bg.png");
+    std::shared_ptr<const ISurface> c = LoadLayerImage(*m_tags, "bg");
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(a.get(), c.get());
     EXPECT_EQ(a->GetWidth(), 4);
     EXPECT_EQ(manager.GetInUseMap().at("bg").count, 2);
 
-    std::shared_ptr<ISurface> copy = a;
+    std::shared_ptr<const ISurface> copy = a;
     a.reset();
     EXPECT_EQ(manager.GetInUseMap().at("bg").count, 2) << "a copy still holds the use";
     copy.reset();
@@ -179,7 +179,7 @@ TEST_F(LayerTagsTest, LycBuildsTheImageLayerFromFileColourOrNothing) {
         auto set = std::dynamic_pointer_cast<COrvintaLayer>(layer);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->GetKind(), CLayerSet::kLayerContent);
-        std::shared_ptr<ISurface> surface = layer->GetSurface();
+        std::shared_ptr<const ISurface> surface = layer->GetSurface();
         ASSERT_NE(surface, nullptr) << label;
         EXPECT_EQ(surface->GetWidth(), c.width) << label;
         EXPECT_EQ(surface->GetHeight(), c.height) << label;

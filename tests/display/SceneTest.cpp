@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "DisplayTestUtil.h"
 #include "display/tree/CScene.h"
@@ -155,6 +158,67 @@ TEST(SceneDraw, IntermediateRenderingBlendsTheGroupOnce) {
         else
             EXPECT_GT(overlap >> 16, 0u);
         EXPECT_EQ(r.Pixel(16, 0), 0u);
+    }
+}
+
+// A group drawn through its intermediate surface shows what its children show when drawn directly, also when they
+// are turned or mirrored: the surface must hold all the area they cover, first column and row included.
+TEST(SceneDraw, IntermediateGroupHoldsTurnedAndMirroredChildrenWhole) {
+    struct TCase {
+        const char* what;
+        void (*pose)(ILayer&);
+        int covered; // pixels the child covers on screen
+    };
+    const TCase cases[] = {
+        {"rotate 180", [](ILayer& l) { l.SetRotate(180); }, 24},
+        {"rotate 90", [](ILayer& l) { l.SetRotate(90); }, 24},
+        {"rotate -90", [](ILayer& l) { l.SetRotate(-90); }, 24},
+        {"reversex", [](ILayer& l) { l.SetReverseX(true); }, 24},
+        {"reversey", [](ILayer& l) { l.SetReverseY(true); }, 24},
+        {"rotate 180 and doubled",
+         [](ILayer& l) {
+             l.SetRotate(180);
+             l.SetXScale(2);
+             l.SetYScale(2);
+         },
+         96},
+    };
+    for (const TCase& c : cases) {
+        std::vector<uint32_t> shown[2];
+        for (bool intermediate : {false, true}) {
+            TSceneRig r;
+            auto picture = MakeSurface(6, 4, kFormatBgrx, 0);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x)
+                    SetPixel(*picture, x, y, 0xFF000080u | uint32_t(40 * x + 1) << 16 | uint32_t(60 * y + 1) << 8);
+            std::shared_ptr<ILayer> child = r.renderer->CreateLayer();
+            child->SetSurface(picture);
+            child->SetAnchorX(3);
+            child->SetAnchorY(2);
+            c.pose(*child);
+            ASSERT_TRUE(r.root->SetChild("g.a", child));
+            auto group = std::dynamic_pointer_cast<CLayerSet>(r.root->Find("g"));
+            group->SetLeft(20);
+            group->SetTop(10);
+            group->SetIntermediateRender(intermediate);
+            r.root->Commit();
+            r.scene->Frame(true);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    shown[intermediate].push_back(r.Pixel(x, y));
+        }
+        ASSERT_EQ(shown[0].size(), shown[1].size());
+        // The group's surface (format 2) is blended once more on its way to the screen, which may take one off a
+        // channel; a pixel drawn in one image and not in the other, or another colour, is a fault.
+        int differing = 0;
+        for (size_t i = 0; i < shown[0].size(); ++i) {
+            bool same = (shown[0][i] == 0) == (shown[1][i] == 0);
+            for (int k = 0; k < 24; k += 8)
+                same = same && std::abs(int(shown[0][i] >> k & 0xFF) - int(shown[1][i] >> k & 0xFF)) <= 1;
+            differing += !same;
+        }
+        EXPECT_EQ(differing, 0) << c.what;
+        EXPECT_EQ(64 * 48 - std::count(shown[1].begin(), shown[1].end(), 0u), c.covered) << c.what;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DisplayTestUtil.h"
 #include "display/tree/CScene.h"
@@ -170,13 +171,34 @@ TEST_F(Transition, RuleOfScreenSizeIsTakenLargerOneCroppedSmallerOneTiled) {
                 rule->GetRow(y)[x] = static_cast<uint8_t>(x * 3 + y * 11);
         const std::shared_ptr<CTransition>& t = m_trans->GetTransition();
         ASSERT_EQ(t->StartRule(rule, 8, 100, nullptr), CTransition::EStartError::None) << w;
-        const std::shared_ptr<ISurface>& screen = t->GetRuleSurface();
+        const std::shared_ptr<const ISurface>& screen = t->GetRuleSurface();
         ASSERT_EQ(screen->GetWidth(), kW);
         ASSERT_EQ(screen->GetHeight(), kH);
         EXPECT_EQ(screen == rule, w == kW && h == kH) << w;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 ASSERT_EQ(*screen->GetPixel({x, y}), uint32_t((x % w) * 3 + (y % h) * 11) & 0xFF) << w;
+        t->Stop();
+    }
+}
+
+// Rule images come from the surface cache, which hands every user the same surface. A smaller rule tiled after a
+// screen-sized one goes into the transition's own surface: the screen-sized image keeps its pixels, and a later
+// transition with it shows its own pattern.
+TEST_F(Transition, TilingARuleNeverWritesAnEarlierRuleImage) {
+    auto wide = MakeSurface(kW, kH, kFormatGrey8, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            wide->GetRow(y)[x] = static_cast<uint8_t>(x * 5 + y);
+    const std::vector<uint8_t> before(wide->GetRow(0), wide->GetRow(0) + kW * kH);
+    auto small = MakeSurface(3, 2, kFormatGrey8, 0xC8);
+    const std::shared_ptr<CTransition>& t = m_trans->GetTransition();
+    for (const std::shared_ptr<CSurface>& rule : {wide, small, small, wide}) {
+        ASSERT_EQ(t->StartRule(rule, 8, 100, nullptr), CTransition::EStartError::None);
+        FrameAt(1000);
+        EXPECT_EQ(std::vector<uint8_t>(wide->GetRow(0), wide->GetRow(0) + kW * kH), before);
+        const std::shared_ptr<const ISurface>& screen = t->GetRuleSurface();
+        EXPECT_EQ(*screen->GetPixel({kW - 1, kH - 1}), rule == wide ? before.back() : 0xC8u);
         t->Stop();
     }
 }

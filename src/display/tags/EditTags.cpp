@@ -350,7 +350,7 @@ struct TEdit {
     bool blend = false;
     EPixelEdit operation = EPixelEdit::Negative;
     uint32_t color = 0;
-    std::shared_ptr<ISurface> image; // blend: drawn at left, top
+    std::shared_ptr<const ISurface> image; // blend: drawn at left, top
     int left = 0;
     int top = 0;
 };
@@ -380,8 +380,8 @@ std::shared_ptr<ISurface> EditedCopy(IGraphicsRenderer& renderer, const ISurface
     return copy;
 }
 
-void ReplaceSurface(ILayer& layer, std::shared_ptr<ISurface> surface) {
-    std::shared_ptr<ISurface> mask = layer.GetMask(); // SetSurface drops it
+void ReplaceSurface(ILayer& layer, std::shared_ptr<const ISurface> surface) {
+    std::shared_ptr<const ISurface> mask = layer.GetMask(); // SetSurface drops it
     layer.SetSurface(std::move(surface));
     if (mask)
         layer.SetMask(std::move(mask));
@@ -415,7 +415,7 @@ void AppendToRecord(CLayerTags& layers, const std::string& id, const CScriptBloc
 std::shared_ptr<ILayer> LoadImageLayer(CLayerTags& layers, const CScriptBlock& block) {
     COrvinta& engine = layers.GetEngine();
     std::shared_ptr<ILayer> image = layers.GetRenderer()->CreateLayer();
-    std::shared_ptr<ISurface> surface;
+    std::shared_ptr<const ISurface> surface;
     if (image)
         surface = LoadLayerImage(layers, block.GetParameter("file"));
     if (image && !surface && block.HasParameter("width") && block.HasParameter("height") &&
@@ -436,7 +436,7 @@ std::shared_ptr<ILayer> LoadImageLayer(CLayerTags& layers, const CScriptBlock& b
     }
     image->SetSurface(surface);
     if (block.HasParameter("mask")) {
-        std::shared_ptr<ISurface> mask = LoadLayerImage(layers, block.GetParameter("mask"));
+        std::shared_ptr<const ISurface> mask = LoadLayerImage(layers, block.GetParameter("mask"));
         if (!mask || mask->GetFormat() != kFormatGrey8) {
             engine.LogBlock(1, block, kMsgFileNotLoaded);
             return nullptr;
@@ -603,7 +603,7 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
             }
         }
     } else {
-        std::shared_ptr<ISurface> surface = layer->GetSurface();
+        std::shared_ptr<const ISurface> surface = layer->GetSurface();
         if (!surface) {
             engine.LogBlock(1, block, kMsgNoSurface);
             return;
@@ -627,10 +627,10 @@ void TagLyedit(CEditTags& tags, const CScriptBlock& block, bool raw) {
 
     // Frames that show the same surface get the same edited copy. The sources stay referenced until every layer
     // has its copy.
-    std::map<std::shared_ptr<ISurface>, std::shared_ptr<ISurface>> edited;
-    std::vector<std::shared_ptr<ISurface>> copies;
+    std::map<std::shared_ptr<const ISurface>, std::shared_ptr<const ISurface>> edited;
+    std::vector<std::shared_ptr<const ISurface>> copies;
     for (const std::shared_ptr<ILayer>& target : targets) {
-        std::shared_ptr<ISurface>& copy = edited[target->GetSurface()];
+        std::shared_ptr<const ISurface>& copy = edited[target->GetSurface()];
         if (!copy)
             copy = EditedCopy(*layers.GetRenderer(), *target->GetSurface(), edit);
         if (!copy) {
@@ -656,7 +656,7 @@ void TagLysave(CEditTags& tags, const CScriptBlock& block, bool) {
         engine.LogBlock(1, block, kMsgLayerNotFound);
         return;
     }
-    std::shared_ptr<ISurface> surface = layer->GetSurface();
+    std::shared_ptr<const ISurface> surface = layer->GetSurface();
     if (!surface || !surface->HasPixels()) {
         engine.LogBlock(1, block, kMsgNoSurface);
         return;

@@ -220,16 +220,16 @@ std::shared_ptr<CSurfaceManager> MakeLayerSurfaceManager(std::shared_ptr<IGraphi
     return std::make_shared<CSurfaceManager>(std::move(renderer), std::move(load), cacheLimit < 0 ? 0 : cacheLimit);
 }
 
-std::shared_ptr<ISurface> LoadLayerImage(CLayerTags& tags, const std::string& name) {
+std::shared_ptr<const ISurface> LoadLayerImage(CLayerTags& tags, const std::string& name) {
     const std::shared_ptr<CSurfaceManager>& manager = tags.GetSurfaceManager();
     if (!manager || name.empty())
         return nullptr;
-    std::shared_ptr<ISurface> surface = manager->Acquire(name);
+    std::shared_ptr<const ISurface> surface = manager->Acquire(name);
     if (!surface)
         return nullptr;
     // One use of the name per returned pointer: the last copy of it hands the use back to the manager.
     struct SUse {
-        std::shared_ptr<ISurface> surface;
+        std::shared_ptr<const ISurface> surface;
         std::weak_ptr<CSurfaceManager> manager;
         ~SUse() {
             if (std::shared_ptr<CSurfaceManager> owner = manager.lock())
@@ -239,8 +239,8 @@ std::shared_ptr<ISurface> LoadLayerImage(CLayerTags& tags, const std::string& na
     auto use = std::make_shared<SUse>();
     use->surface = std::move(surface);
     use->manager = manager;
-    ISurface* raw = use->surface.get();
-    return std::shared_ptr<ISurface>(std::move(use), raw);
+    const ISurface* raw = use->surface.get();
+    return std::shared_ptr<const ISurface>(std::move(use), raw);
 }
 
 std::optional<uint32_t> ParseLayerColor(std::string_view text) {
@@ -282,7 +282,7 @@ void TagLyc(CLayerTags& tags, const CScriptBlock& block, bool raw) {
         return;
     }
     if (engine.GetDebugSkipTarget() == 0) {
-        std::shared_ptr<ISurface> surface = LoadLayerImage(tags, block.GetParameter("file"));
+        std::shared_ptr<const ISurface> surface = LoadLayerImage(tags, block.GetParameter("file"));
         if (!surface) {
             std::optional<uint32_t> color;
             int width = 0, height = 0;
@@ -291,16 +291,17 @@ void TagLyc(CLayerTags& tags, const CScriptBlock& block, bool raw) {
                 height = ParamInt(block, "height");
                 color = ParseLayerColor(block.GetParameter("color"));
             }
-            surface = tags.GetRenderer()->CreateSurface();
+            std::shared_ptr<ISurface> filled = tags.GetRenderer()->CreateSurface();
             const int format = color && (*color >> 24) == 0xFF ? kFormatBgrx : kFormatBgra;
             // Create refuses negative and oversized sizes; a zero-sized layer would show nothing and is refused.
-            if (!color || width <= 0 || height <= 0 || surface->Create(width, height, format, 0)) {
+            if (!color || width <= 0 || height <= 0 || !filled || filled->Create(width, height, format, 0)) {
                 engine.LogBlock(1, block, kMsgFileNotLoaded);
                 return;
             }
-            surface->Fill(*color);
+            filled->Fill(*color);
+            surface = std::move(filled);
         }
-        std::shared_ptr<ISurface> mask;
+        std::shared_ptr<const ISurface> mask;
         if (block.HasParameter("mask")) {
             mask = LoadLayerImage(tags, block.GetParameter("mask"));
             if (!mask || mask->GetFormat() != kFormatGrey8) {
@@ -405,7 +406,7 @@ void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw) {
     }
     if (set && set->GetKind() == CLayerSet::kContainer && block.HasParameter("intermediate_render_mask")) {
         const std::string& name = block.GetParameter("intermediate_render_mask");
-        std::shared_ptr<ISurface> mask = name.empty() ? nullptr : LoadLayerImage(tags, name);
+        std::shared_ptr<const ISurface> mask = name.empty() ? nullptr : LoadLayerImage(tags, name);
         if (!mask && !name.empty())
             tags.GetEngine().LogBlock(1, block, kMsgFileNotLoaded);
         else

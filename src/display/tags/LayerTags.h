@@ -81,7 +81,7 @@ std::shared_ptr<CSurfaceManager> MakeLayerSurfaceManager(std::shared_ptr<IGraphi
 // Every layer showing the same name shares one surface; the returned pointer holds one use of it, and when its
 // last copy goes the use ends (the surface moves to the cache once no layer shows it). Empty when the image does
 // not load or there is no surface manager. The surface is shared: change pixels only on a copy.
-std::shared_ptr<ISurface> LoadLayerImage(CLayerTags& tags, const std::string& name);
+std::shared_ptr<const ISurface> LoadLayerImage(CLayerTags& tags, const std::string& name);
 
 // A colour parameter: six hex digits (or "0x" and six) are RRGGBB and opaque; anything else is AARRGGBB.
 // Returns 0xAARRGGBB; nothing when the text holds no hex digit or characters after them.

@@ -43,7 +43,7 @@ CTransTags::~CTransTags() {
         m_layers.GetScene()->SetTransition(nullptr);
 }
 
-std::shared_ptr<ISurface> CTransTags::LoadRule(const std::string& name) const {
+std::shared_ptr<const ISurface> CTransTags::LoadRule(const std::string& name) const {
     return name.empty() || !m_loader ? nullptr : m_loader(name);
 }
 
@@ -79,7 +79,7 @@ void TagTrans(CTransTags& tags, const CScriptBlock& block, bool) {
     if (type == 1) {
         error = transition->StartCrossfade(time, done);
     } else if (type == 2) {
-        std::shared_ptr<ISurface> rule = tags.LoadRule(block.GetParameter("rule"));
+        std::shared_ptr<const ISurface> rule = tags.LoadRule(block.GetParameter("rule"));
         if (!rule) {
             engine.LogBlock(1, block, kMsgRuleNotLoaded);
             return;

@@ -21,7 +21,7 @@ class ISurface;
 class CTransTags final : public IWaitOwner {
 public:
     // Loads a rule image by scenario name; empty when it does not load.
-    using TImageLoader = std::function<std::shared_ptr<ISurface>(const std::string& name)>;
+    using TImageLoader = std::function<std::shared_ptr<const ISurface>(const std::string& name)>;
 
     // width x height is the game size. Rule images load through the layer tags' surface manager; the
     // transition tweens run in tweens, which the application steps once per frame. The engine is also the host of
@@ -34,7 +34,7 @@ public:
     COrvinta& GetEngine() { return m_engine; }
     CLayerTags& GetLayers() { return m_layers; }
     const std::shared_ptr<CTransition>& GetTransition() const { return m_transition; }
-    std::shared_ptr<ISurface> LoadRule(const std::string& name) const;
+    std::shared_ptr<const ISurface> LoadRule(const std::string& name) const;
     void SetImageLoader(TImageLoader loader) { m_loader = std::move(loader); }
 
     // The end of a started transition: commits the root's back page when it completed, and lets a scenario

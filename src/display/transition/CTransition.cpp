@@ -45,7 +45,7 @@ CTransition::EStartError CTransition::StartCrossfade(int time, TCompletion done)
     return EStartError::None;
 }
 
-CTransition::EStartError CTransition::StartRule(const std::shared_ptr<ISurface>& rule, int vague, int time,
+CTransition::EStartError CTransition::StartRule(const std::shared_ptr<const ISurface>& rule, int vague, int time,
                                                 TCompletion done) {
     if (!rule || !rule->HasPixels())
         return EStartError::RuleNotLoaded;
@@ -53,21 +53,19 @@ CTransition::EStartError CTransition::StartRule(const std::shared_ptr<ISurface>&
         return EStartError::RuleNotGrey;
     if (!EnsureSurfaces())
         return EStartError::NoSurface;
-    std::shared_ptr<ISurface> screenRule = rule;
+    std::shared_ptr<const ISurface> screenRule = rule;
     if (rule->GetWidth() != m_width || rule->GetHeight() != m_height) {
-        // Smaller rules repeat, larger ones are cropped; never scaled. The old tiled surface is reused when it is
-        // not the caller's own image.
-        if (!m_rule || m_rule == rule || m_rule->GetWidth() != m_width || m_rule->GetHeight() != m_height ||
-            m_rule->GetFormat() != kFormatGrey8) {
-            m_rule = m_renderer->CreateSurface();
-            if (!m_rule || m_rule->Create(m_width, m_height, kFormatGrey8, 0)) {
-                m_rule.reset();
+        // Smaller rules repeat, larger ones are cropped; never scaled. The tiles go into the transition's own
+        // surface: the rule image is the surface cache's, shared with every layer and transition showing it.
+        if (!m_tiledRule) {
+            std::shared_ptr<ISurface> tiled = m_renderer->CreateSurface();
+            if (!tiled || tiled->Create(m_width, m_height, kFormatGrey8, 0))
                 return EStartError::NoSurface;
-            }
+            m_tiledRule = std::move(tiled);
         }
-        if (!TileInto(*m_rule, *rule))
+        if (!TileInto(*m_tiledRule, *rule))
             return EStartError::RuleNotGrey;
-        screenRule = m_rule;
+        screenRule = m_tiledRule;
     }
     Stop();
     m_rule = std::move(screenRule);

@@ -36,7 +36,7 @@ public:
     // Starts a rule transition: rule (format 0, tiled to the screen when its size differs) with soft edge vague
     // (a negative one counts as 0); step goes from -vague to 255 + vague. Refuses an empty rule or one of another
     // format and leaves everything unchanged then.
-    EStartError StartRule(const std::shared_ptr<ISurface>& rule, int vague, int time, TCompletion done);
+    EStartError StartRule(const std::shared_ptr<const ISurface>& rule, int vague, int time, TCompletion done);
     // Jumps to the end at once (runs the completion). Nothing happens when no transition runs.
     void Finish();
 
@@ -51,7 +51,7 @@ public:
     int GetStep() const { return m_step; }
     int GetTweenId() const { return m_tweenId; }
     const std::shared_ptr<ILayer>& GetLayer() const { return m_layer; }
-    const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_rule; }
+    const std::shared_ptr<const ISurface>& GetRuleSurface() const { return m_rule; }
 
 private:
     // Makes the transition layer and its surfaces on first use. False when the renderer cannot make them.
@@ -66,7 +66,9 @@ private:
     std::shared_ptr<CTweenRegistry> m_tweens;
     std::shared_ptr<ILayer> m_layer;
     std::shared_ptr<ISurface> m_capture;
-    std::shared_ptr<ISurface> m_rule;
+    // The rule shown: the rule image itself when it has the screen's size, else m_tiledRule.
+    std::shared_ptr<const ISurface> m_rule;
+    std::shared_ptr<ISurface> m_tiledRule;
     int m_state = kNone;
     int m_vague = 0;
     int m_step = 0;

@@ -108,14 +108,15 @@ void CAnimationLayer::OnDraw(const CMatrix2D& matrix, float alpha, int /*dirty*/
         frame->Draw(matrix, alpha);
 }
 
-void CAnimationLayer::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) {
+void CAnimationLayer::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                                  EBoundsEdges edges) {
     std::shared_ptr<ILayer> frame = GetCurrentFrame();
     if (!frame)
         return;
     CMatrix2D m = matrix;
     if (!matrixIsFinal)
         ApplyLocalTransform(m);
-    frame->UnionBounds(rect, m, false);
+    frame->UnionBounds(rect, m, false, edges);
 }
 
 void CAnimationLayer::AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) {

@@ -50,7 +50,8 @@ public:
     void Render(const CMatrix2D& parentMatrix, float parentAlpha, bool drawPass) override;
     void OnUpdate(const CMatrix2D& matrix, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& matrix, float alpha, int dirty) override;
-    void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) override;
+    void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                     EBoundsEdges edges = EBoundsEdges::PixelCorners) override;
     void AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) override;
     void CommitDirty() override;
     bool IsChangedSinceDraw() const override;

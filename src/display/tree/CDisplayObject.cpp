@@ -189,18 +189,19 @@ void CDisplayObject::CommitDirty() {
     m_consumed = 0;
 }
 
-void CDisplayObject::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) {
-    float w = GetWidth();
-    float h = GetHeight();
+void CDisplayObject::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal, EBoundsEdges edges) {
+    const float w = GetWidth();
+    const float h = GetHeight();
     if (w == 0 || h == 0)
         return;
     CMatrix2D m = matrix;
     if (!matrixIsFinal)
         ApplyLocalTransform(m);
+    const float last = edges == EBoundsEdges::CoveredArea ? 0.0f : 1.0f;
     UnionPoint(rect, m.Transform({0, 0}));
-    UnionPoint(rect, m.Transform({w - 1, 0}));
-    UnionPoint(rect, m.Transform({w - 1, h - 1}));
-    UnionPoint(rect, m.Transform({0, h - 1}));
+    UnionPoint(rect, m.Transform({w - last, 0}));
+    UnionPoint(rect, m.Transform({w - last, h - last}));
+    UnionPoint(rect, m.Transform({0, h - last}));
 }
 
 void CDisplayObject::AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) {

@@ -59,7 +59,8 @@ public:
     void SetVisible(bool v) override;
     void AddDirty(int bits) override;
 
-    void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) override;
+    void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                     EBoundsEdges edges = EBoundsEdges::PixelCorners) override;
     void AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) override;
     void CommitDirty() override;
     bool IsChangedSinceDraw() const override { return m_changed; }

@@ -59,7 +59,7 @@ void CLayer::SetEventEnabled(int kind, uint8_t enabled) {
         m_enabled[kind] = enabled;
 }
 
-void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
+void CLayer::SetSurface(std::shared_ptr<const ISurface> surface) {
     m_surface = std::move(surface);
     m_mask.reset();
     m_maskResult.reset();
@@ -67,7 +67,7 @@ void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
     AddDirty(GetLayerMode() == kLayerModeColorKey ? (kDirtyAppearance | kDirtyColorKey) : kDirtyAppearance);
 }
 
-void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
+void CLayer::SetMask(std::shared_ptr<const ISurface> mask) {
     if (!mask) {
         if (m_mask) {
             m_mask.reset();

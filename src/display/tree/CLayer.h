@@ -22,8 +22,8 @@ public:
     float GetWidth() const override;
     float GetHeight() const override;
 
-    std::shared_ptr<ISurface> GetSurface() const override { return m_surface; }
-    std::shared_ptr<ISurface> GetMask() const override { return m_mask; }
+    std::shared_ptr<const ISurface> GetSurface() const override { return m_surface; }
+    std::shared_ptr<const ISurface> GetMask() const override { return m_mask; }
     uint32_t GetColorKey() const override { return m_colorKey; }
     void GetMaskTransition(int& vague, int& step) const override {
         vague = m_vague;
@@ -34,10 +34,10 @@ public:
     TRect<float> GetDragArea() const override { return m_dragArea; }
     TLayerEventHandler GetEventHandler(int kind) const override;
     uint8_t GetEventEnabled(int kind) const override;
-    void SetSurface(std::shared_ptr<ISurface> surface) override;
+    void SetSurface(std::shared_ptr<const ISurface> surface) override;
     // Accepted only when the layer has a 32-bit surface and the mask is 8-bit grey of the same size; otherwise
     // ignored. An empty mask clears it.
-    void SetMask(std::shared_ptr<ISurface> mask) override;
+    void SetMask(std::shared_ptr<const ISurface> mask) override;
     void SetColorKey(uint32_t rgb) override;
     void SetMaskTransition(int vague, int step) override;
     void SetClickableThreshold(int threshold) override { m_clickableThreshold = threshold; }
@@ -72,8 +72,8 @@ private:
 
     IGraphicsRenderer* m_renderer;
     std::shared_ptr<const IPointerInput> m_pointer;
-    std::shared_ptr<ISurface> m_surface;
-    std::shared_ptr<ISurface> m_mask;
+    std::shared_ptr<const ISurface> m_surface;
+    std::shared_ptr<const ISurface> m_mask;
     std::shared_ptr<ISurface> m_maskResult;
     // Software drawing of an unscaled mask transition: the surface's colours with the mask result as alpha.
     std::shared_ptr<ISurface> m_maskedSource;

@@ -54,11 +54,12 @@ void CLayerSet::CPropertyHolder::OnDraw(const CMatrix2D& matrix, float alpha, in
     m_owner->DrawPage(matrix, alpha);
 }
 
-void CLayerSet::CPropertyHolder::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) {
+void CLayerSet::CPropertyHolder::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                                             EBoundsEdges edges) {
     CMatrix2D m = matrix;
     if (!matrixIsFinal)
         ApplyLocalTransform(m);
-    m_owner->UnionChildBounds(rect, m);
+    m_owner->UnionChildBounds(rect, m, edges);
 }
 
 void CLayerSet::CPropertyHolder::AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix,
@@ -220,6 +221,7 @@ void CLayerSet::SetIntermediateRender(bool on) {
         }
     } else {
         m_intermediate = {};
+        m_intermediateSurfaces = {};
         m_rerender = 0;
     }
     AddDirty(kDirtyAppearance);
@@ -264,15 +266,17 @@ void CLayerSet::RedrawIntermediate(int page, const std::shared_ptr<ILayer>& targ
         width = std::ceil(clip.GetWidth());
         height = std::ceil(clip.GetHeight());
     } else {
+        // The area the children's drawing covers: with pixel corners instead, a child turned by 180 degrees
+        // would lose its first column, whose covered area lies left of its last pixel's corner.
         TRect<float> bounds;
         CBackPageScope scope(*this, back);
-        UnionChildBounds(bounds, CMatrix2D());
+        UnionChildBounds(bounds, CMatrix2D(), EBoundsEdges::CoveredArea);
         if (bounds.GetWidth() <= 0 || bounds.GetHeight() <= 0)
             return;
         originX = std::floor(bounds.GetLeft());
         originY = std::floor(bounds.GetTop());
-        width = std::ceil(bounds.GetRight()) - originX + 1;
-        height = std::ceil(bounds.GetBottom()) - originY + 1;
+        width = std::ceil(bounds.GetRight()) - originX;
+        height = std::ceil(bounds.GetBottom()) - originY;
     }
     // Bounds of forged or runaway children must not turn into a huge or undefined size.
     constexpr float kLimit = 32768;
@@ -282,7 +286,12 @@ void CLayerSet::RedrawIntermediate(int page, const std::shared_ptr<ILayer>& targ
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
 
-    std::shared_ptr<ISurface> surface = target->GetSurface();
+    // The layer shows the surface read-only; it is redrawn through the writable pointer kept when it was made.
+    std::shared_ptr<ISurface> surface;
+    for (const std::shared_ptr<ISurface>& own : m_intermediateSurfaces) {
+        if (own && own == target->GetSurface())
+            surface = own;
+    }
     bool reuse = surface && surface->HasPixels() && surface->GetFormat() == m_intermediateFormat &&
                  (m_intermediateMask ? (surface->GetWidth() == w && surface->GetHeight() == h)
                                      : (surface->GetWidth() >= w && surface->GetHeight() >= h));
@@ -290,6 +299,7 @@ void CLayerSet::RedrawIntermediate(int page, const std::shared_ptr<ILayer>& targ
         surface = m_renderer->CreateSurface();
         if (!surface || surface->Create(w, h, m_intermediateFormat, 0))
             return;
+        m_intermediateSurfaces[page] = surface;
     }
     {
         CRenderTargetScope scope(*m_renderer, surface);
@@ -474,9 +484,9 @@ bool CLayerSet::IsTreeDirty(bool backPage) const {
 
 // ---- bounds ----
 
-void CLayerSet::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) {
+void CLayerSet::UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal, EBoundsEdges edges) {
     if (auto& page = m_pageObjects[m_useBackPage ? m_backObjectPage : m_foreObjectPage])
-        page->UnionBounds(rect, matrix, matrixIsFinal);
+        page->UnionBounds(rect, matrix, matrixIsFinal, edges);
 }
 
 void CLayerSet::AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) {
@@ -484,9 +494,10 @@ void CLayerSet::AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matr
         page->AppendOutline(list, matrix, matrixIsFinal);
 }
 
-void CLayerSet::UnionBoundsBackPage(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) {
+void CLayerSet::UnionBoundsBackPage(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                                    EBoundsEdges edges) {
     CBackPageScope scope(*this, true);
-    UnionBounds(rect, matrix, matrixIsFinal);
+    UnionBounds(rect, matrix, matrixIsFinal, edges);
 }
 
 void CLayerSet::AppendOutlineBackPage(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) {
@@ -494,14 +505,14 @@ void CLayerSet::AppendOutlineBackPage(std::vector<TPolygon>& list, const CMatrix
     AppendOutline(list, matrix, matrixIsFinal);
 }
 
-void CLayerSet::UnionChildBounds(TRect<float>& rect, const CMatrix2D& matrix) {
+void CLayerSet::UnionChildBounds(TRect<float>& rect, const CMatrix2D& matrix, EBoundsEdges edges) {
     const bool back = m_useBackPage;
     for (const auto& [id, child] : PageChildren()) {
         CLayerSet* set = back ? AsSet(child) : nullptr;
         if (set)
-            set->UnionBoundsBackPage(rect, matrix, false);
+            set->UnionBoundsBackPage(rect, matrix, false, edges);
         else
-            child->UnionBounds(rect, matrix, false);
+            child->UnionBounds(rect, matrix, false, edges);
     }
 }
 
@@ -615,12 +626,12 @@ void CLayerSet::AddDirty(int bits) {
 
 // ---- ILayer forwarding ----
 
-std::shared_ptr<ISurface> CLayerSet::GetSurface() const {
+std::shared_ptr<const ISurface> CLayerSet::GetSurface() const {
     const ILayer* c = Content();
     return c ? c->GetSurface() : nullptr;
 }
 
-std::shared_ptr<ISurface> CLayerSet::GetMask() const {
+std::shared_ptr<const ISurface> CLayerSet::GetMask() const {
     if (m_kind == kContainer)
         return m_intermediateMask;
     const ILayer* c = Content();
@@ -664,11 +675,11 @@ uint8_t CLayerSet::GetEventEnabled(int kind) const {
     return c ? c->GetEventEnabled(kind) : 0;
 }
 
-void CLayerSet::SetSurface(std::shared_ptr<ISurface> surface) {
+void CLayerSet::SetSurface(std::shared_ptr<const ISurface> surface) {
     ForBothContents([&surface](ILayer& l) { l.SetSurface(surface); });
 }
 
-void CLayerSet::SetMask(std::shared_ptr<ISurface> mask) {
+void CLayerSet::SetMask(std::shared_ptr<const ISurface> mask) {
     if (m_kind == kContainer) {
         if (mask != m_intermediateMask) {
             m_intermediateMask = std::move(mask);

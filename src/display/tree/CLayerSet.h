@@ -33,7 +33,8 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyProperties) const override;
         void OnUpdate(const CMatrix2D& matrix, float alpha, int dirty) override;
         void OnDraw(const CMatrix2D& matrix, float alpha, int dirty) override;
-        void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) override;
+        void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                         EBoundsEdges edges = EBoundsEdges::PixelCorners) override;
         void AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) override;
 
     private:
@@ -98,7 +99,8 @@ public:
     void SetShaderConstants(const TShaderConstants& v) override;
     void SetVisible(bool v) override;
     void AddDirty(int bits) override;
-    void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) override;
+    void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                     EBoundsEdges edges = EBoundsEdges::PixelCorners) override;
     void AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) override;
     // Commits the dirty bits of both pages' objects, children and intermediate layers.
     void CommitDirty() override;
@@ -107,8 +109,8 @@ public:
 
     // ILayer: a layer-content set forwards to its content (setters to both pages' contents); a container keeps
     // only the intermediate-render mask and answers the rest with empty values.
-    std::shared_ptr<ISurface> GetSurface() const override;
-    std::shared_ptr<ISurface> GetMask() const override;
+    std::shared_ptr<const ISurface> GetSurface() const override;
+    std::shared_ptr<const ISurface> GetMask() const override;
     uint32_t GetColorKey() const override;
     void GetMaskTransition(int& vague, int& step) const override;
     int GetClickableThreshold() const override;
@@ -116,8 +118,8 @@ public:
     TRect<float> GetDragArea() const override;
     TLayerEventHandler GetEventHandler(int kind) const override;
     uint8_t GetEventEnabled(int kind) const override;
-    void SetSurface(std::shared_ptr<ISurface> surface) override;
-    void SetMask(std::shared_ptr<ISurface> mask) override;
+    void SetSurface(std::shared_ptr<const ISurface> surface) override;
+    void SetMask(std::shared_ptr<const ISurface> mask) override;
     void SetColorKey(uint32_t rgb) override;
     void SetMaskTransition(int vague, int step) override;
     void SetClickableThreshold(int threshold) override;
@@ -149,7 +151,8 @@ public:
     virtual void SetIntermediateRender(bool on);
     virtual void SetIntermediateFormat(int format);
     virtual void SetTextEncoding(ETextMode encoding) { m_textEncoding = encoding; }
-    virtual void UnionBoundsBackPage(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal);
+    virtual void UnionBoundsBackPage(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                                     EBoundsEdges edges = EBoundsEdges::PixelCorners);
     virtual void AppendOutlineBackPage(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal);
     // Makes the back page the fore page, recursively.
     virtual void Commit();
@@ -157,7 +160,8 @@ public:
     // bottom-most first (or draws the intermediate layer).
     virtual void UpdatePage(const CMatrix2D& matrix, float alpha);
     virtual void DrawPage(const CMatrix2D& matrix, float alpha);
-    virtual void UnionChildBounds(TRect<float>& rect, const CMatrix2D& matrix);
+    virtual void UnionChildBounds(TRect<float>& rect, const CMatrix2D& matrix,
+                                  EBoundsEdges edges = EBoundsEdges::PixelCorners);
     virtual void AppendChildOutlines(std::vector<TPolygon>& list, const CMatrix2D& matrix);
 
     bool GetIntermediateRender() const { return m_intermediate[0] || m_intermediate[1]; }
@@ -235,8 +239,10 @@ private:
     int m_backChildPage = 0;
     // [0] fore, [1] back.
     std::array<std::shared_ptr<ILayer>, 2> m_intermediate;
+    // The surfaces this set made for its intermediate layers, writable (the layers hold them read-only).
+    std::array<std::shared_ptr<ISurface>, 2> m_intermediateSurfaces;
     int m_intermediateFormat = kFormatBgra;
-    std::shared_ptr<ISurface> m_intermediateMask;
+    std::shared_ptr<const ISurface> m_intermediateMask;
     ETextMode m_textEncoding;
     // Bit 0: the fore intermediate surface must be redrawn; bit 1: the back one.
     int m_rerender = 0;

@@ -95,7 +95,12 @@ public:
 
     // Widens rect (inclusive edges; a rect of zero width or height counts as empty) by the object's corners
     // mapped through matrix; unless matrixIsFinal the object's local transform is applied to matrix first.
-    virtual void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal) = 0;
+    // PixelCorners takes the corners of the first and last pixels, (0, 0) to (w - 1, h - 1); CoveredArea the
+    // corners of the area the drawing covers, (0, 0) to (w, h), which is what an off-screen surface must hold
+    // (under a rotation or mirroring, the last pixel's corner is not the far edge of what is drawn).
+    enum class EBoundsEdges { PixelCorners, CoveredArea };
+    virtual void UnionBounds(TRect<float>& rect, const CMatrix2D& matrix, bool matrixIsFinal,
+                             EBoundsEdges edges = EBoundsEdges::PixelCorners) = 0;
     // Appends the object's transformed rectangle (or its children's) as polygons.
     virtual void AppendOutline(std::vector<TPolygon>& list, const CMatrix2D& matrix, bool matrixIsFinal) = 0;
     // Removes the dirty bits the render passes consumed in this frame.

@@ -23,10 +23,12 @@ enum EEventKind : int {
 
 using TLayerEventHandler = std::function<void()>;
 
+// A layer only reads its surface and mask: they may be the surface cache's (every layer showing one image file
+// holds the same surface), a video's current frame or another layer's. Whatever changes pixels makes its own copy.
 class ILayer : public virtual IDisplayObject {
 public:
-    virtual std::shared_ptr<ISurface> GetSurface() const = 0;
-    virtual std::shared_ptr<ISurface> GetMask() const = 0;
+    virtual std::shared_ptr<const ISurface> GetSurface() const = 0;
+    virtual std::shared_ptr<const ISurface> GetMask() const = 0;
     virtual uint32_t GetColorKey() const = 0;
     virtual void GetMaskTransition(int& vague, int& step) const = 0;
     virtual int GetClickableThreshold() const = 0;
@@ -35,8 +37,8 @@ public:
     // Kinds outside 0-5 give an empty handler and enabled 0.
     virtual TLayerEventHandler GetEventHandler(int kind) const = 0;
     virtual uint8_t GetEventEnabled(int kind) const = 0;
-    virtual void SetSurface(std::shared_ptr<ISurface> surface) = 0;
-    virtual void SetMask(std::shared_ptr<ISurface> mask) = 0;
+    virtual void SetSurface(std::shared_ptr<const ISurface> surface) = 0;
+    virtual void SetMask(std::shared_ptr<const ISurface> mask) = 0;
     virtual void SetColorKey(uint32_t rgb) = 0;
     virtual void SetMaskTransition(int vague, int step) = 0;
     virtual void SetClickableThreshold(int threshold) = 0;

@@ -161,6 +161,14 @@ void CMainWindow::Update() {
     }
     const bool skipping = m_engine->IsSkipAllowed() && (m_engine->IsCommandSkip() || m_engine->IsControlSkip());
     m_fps.SetUnthrottled(skipping || m_engine->GetDebugSkipTarget() != 0);
+    ApplyCursor();
+}
+
+void CMainWindow::ApplyCursor() {
+    // The system cursor follows the scenario's `mouse hide` and the auto-hide delay.
+    const bool shown = m_engine->IsCursorVisible();
+    if (shown != m_window.IsCursorShown())
+        m_window.ShowCursor(shown);
 }
 
 bool CMainWindow::Draw() {
@@ -251,8 +259,10 @@ void CMainWindow::OnEvent(const TWindowEvent& event) {
                 Destroy();
             }
         }
-        if (m_engine)
+        if (m_engine) {
             m_engine->OnMouseMove(m_fps.GetNow());
+            ApplyCursor();
+        }
         break;
     case TWindowEvent::kWheel:
         if (m_screenSaver) {

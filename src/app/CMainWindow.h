@@ -72,6 +72,7 @@ private:
     void Destroy();
     void Maximize();
     void Resized();
+    void ApplyCursor();
 
     CBootState m_state;
     CSdlWindow m_window;

@@ -159,6 +159,33 @@ TEST(MainWindowSettings, FullScreenAndMinimizeAnswerFromTheWindow) {
     EXPECT_FALSE(rig.window->GetWindow().IsFullScreen());
 }
 
+TEST(MainWindowSettings, CursorAutoHideHidesAndShowsTheSystemCursor) {
+    SWindowRig rig({64, 48, false, false});
+    ASSERT_NE(rig.created, EMainWindowResult::WindowFailed);
+    CSdlWindow& window = rig.window->GetWindow();
+    rig.Run("[mouse autohide=500]\n[stop]\n");
+    rig.Frames(400);
+    EXPECT_TRUE(window.IsCursorShown());
+    rig.Frames(200);
+    EXPECT_FALSE(window.IsCursorShown()) << "500 ms without a move";
+    rig.MoveMouse(10);
+    EXPECT_TRUE(window.IsCursorShown()) << "a move shows the cursor at once";
+    rig.Frames(400);
+    rig.MoveMouse(11);
+    rig.Frames(400);
+    EXPECT_TRUE(window.IsCursorShown()) << "each move starts the delay anew";
+    rig.Frames(200);
+    EXPECT_FALSE(window.IsCursorShown());
+    // The scenario's own hidden cursor stays hidden whatever the mouse does, and shows again when it says so.
+    rig.Run("[mouse hide=1]\n[stop]\n");
+    rig.MoveMouse(12);
+    rig.Frames(50);
+    EXPECT_FALSE(window.IsCursorShown());
+    rig.Run("[mouse hide=0 autohide=0]\n[stop]\n");
+    rig.Frames(50);
+    EXPECT_TRUE(window.IsCursorShown());
+}
+
 TEST(MainWindowSettings, OpenBrowserHandsTheUrlToTheDesktopOpener) {
     // A stand-in "xdg-open" first on PATH records its arguments.
     const fs::path folder = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" / "opener";

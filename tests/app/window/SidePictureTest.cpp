@@ -23,7 +23,9 @@ class SidePicture : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = fs::current_path();
-        m_folder = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "side-picture";
+        // One folder per test: CTest runs the tests of this suite in parallel, and SetUp empties the folder.
+        m_folder = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "side-picture" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         const std::string script = "import png,sys\n"

@@ -54,7 +54,7 @@ public:
     CPointerState& GetPointer() { return *m_pointer; }
 
     // Writes the last drawn frame (window pixels) as an 8-bit RGB PNG. True on failure.
-    bool WriteShot(const std::string& hostPath) const;
+    [[nodiscard]] bool WriteShot(const std::string& hostPath) const;
     // Parses "FRAME:FILE[,FRAME:FILE...]" (frames counted from 1). Empty on error, with `error` set.
     static std::vector<TShot> ParseShots(const std::string& text, std::string& error);
 

@@ -85,23 +85,25 @@ TEST(LayerTags, BadShotOptionsAreRefused) {
     }
 }
 
-// The demo in a real X window: the image on the X server equals the headless frame.
-TEST(Window, DemoOnXvfbShowsTheHeadlessFrame) {
+// A real X window shows what the headless run draws. The game shows one still frame and stops, so the window may
+// come up as late as a loaded machine makes it.
+TEST(Window, StillFrameOnXvfbEqualsTheHeadlessFrame) {
     if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/import"))
         GTEST_SKIP() << "needs the xvfb and imagemagick packages";
     const fs::path work = fs::path(ORVINTA_BIN_DIR) / ".." / "tests" / "window-runs" / "xvfb";
     fs::remove_all(work);
     fs::create_directories(work);
-    const fs::path demo = fs::path(ORVINTA_SOURCE_DIR) / "samples" / "demo";
+    const fs::path game = CopyGame("window_frame");
     const std::string env = "XDG_DATA_HOME='" + work.string() + "' ";
     int status = -1;
     const std::string log =
-        Capture(env + "'" + Program() + "' -game '" + demo.string() + "' -headless -clock fixed -frames 10 -shot 10:'" +
+        Capture(env + "'" + Program() + "' -game '" + game.string() + "' -headless -clock fixed -frames 10 -shot 10:'" +
                     (work / "headless.png").string() + "' 2>&1 >/dev/null",
                 &status);
     ASSERT_EQ(status, 0) << log;
     const TImage expected = ReadPng(work / "headless.png");
-    ASSERT_GT(expected.width, 0);
+    ASSERT_EQ(expected.width, 160);
+    ASSERT_EQ(expected.height, 120);
 
     // A screen exactly the game's size: the window covers it at (0, 0) without a window manager.
     const std::string display = ":" + std::to_string(90 + ::testing::UnitTest::GetInstance()->random_seed() % 9);
@@ -116,10 +118,11 @@ TEST(Window, DemoOnXvfbShowsTheHeadlessFrame) {
             break;
     }
     const std::string gamePid =
-        Capture(env + "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 '" + Program() + "' -game '" + demo.string() +
+        Capture(env + "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 '" + Program() + "' -game '" + game.string() +
                 "' >'" + (work / "window.log").string() + "' 2>&1 & echo $!");
     TImage shown;
-    // The window needs real time to appear; read the screen until it shows the frame or the attempts run out.
+    // The window needs real time to appear; read the screen until it shows the frame or the attempts run out (the
+    // frame never changes once shown).
     for (int attempt = 0; attempt < 100 && shown.rgb != expected.rgb; ++attempt) {
         Capture("DISPLAY=" + display + " /usr/bin/import -window root '" + (work / "screen.png").string() +
                 "' 2>/dev/null");

@@ -11,6 +11,7 @@
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
 #include "input/CInputFrontEnd.h"
+#include "input/InputTags.h"
 
 namespace orvinta {
 namespace {
@@ -46,6 +47,7 @@ protected:
         subsystems.m_input = m_input;
         subsystems.m_sound = m_sound;
         m_engine = std::make_unique<COrvinta>(std::move(subsystems));
+        RegisterInputTags(m_engine->GetTagTable(), *m_engine, *m_input);
         m_engine->SetFileReader([this](const std::string& name, std::string& content) {
             auto it = m_files.find(name);
             if (it == m_files.end())
@@ -214,6 +216,34 @@ TEST_F(EventsTest, ResetClearsBindingsAndDisallowsHideAndRightClick) {
     EXPECT_FALSE(m_engine->GetEvents().IsHideAllowed());
     EXPECT_FALSE(m_engine->IsRightClickAllowed());
     EXPECT_EQ(m_engine->GetEvents().GetKeyBindingCount(), 0u);
+}
+
+TEST_F(EventsTest, KeyconfigRebindsAndReportsWhatItCannotBind) {
+    Boot("[keyconfig keys=1]\n[keyconfig role=0 keys=2,38,abc,320,-1,256]\n[keyconfig role=3]\n[@]\n"
+         "[debugprint level=1 data=advanced]\n[stop]\n");
+    EXPECT_EQ(Count("[keyconfig keys=\"1\"] roleパラメータが必要です。"), 1) << m_log;
+    EXPECT_EQ(Count("パラメータが不正です。"), 3) << m_log; // abc, 320 and -1
+    const COrvintaKeyConfig& keys = m_input->GetKeyConfig();
+    EXPECT_EQ(keys.GetRoleKeys().at(0), (std::set<int32_t>{2, 38, 256}));
+    EXPECT_FALSE(keys.HasWheelDown(0));
+    EXPECT_TRUE(keys.GetRoleKeys().at(3).empty());
+    Tap(1); // no longer bound
+    EXPECT_EQ(Count("advanced"), 0) << m_log;
+    Tap(38);
+    EXPECT_EQ(Count("advanced"), 1) << m_log;
+}
+
+TEST_F(EventsTest, MouseTagMovesTheCursorToTheGamePoint) {
+    int x = -1, y = -1;
+    m_input->GetDevices().SetCursorMover([&](int wx, int wy) {
+        x = wx;
+        y = wy;
+    });
+    m_input->GetInput().SetScale(2.0f);     // the game is twice the window's size
+    m_input->GetInput().SetOffset(10, 0);   // a 10-pixel bar on the left
+    Boot("[mouse left=100 top=41]\n[mouse left=5]\n[stop]\n");
+    EXPECT_EQ(x, 60); // floor(100 / 2 + 10)
+    EXPECT_EQ(y, 20);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "encoding/MessageText.h"
 #include "engine/EngineMessages.h"
 #include "script/ScriptMessages.h"
+#include "sound/SoundMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,9 @@ TEST(MessageCatalogue, EveryMessageConvertsAsGlibcDoes) {
         // display
         kMsgFileNotLoaded, kMsgLayerNotFound, kMsgFileMissing, kMsgShaderFailed, kMsgRuleNotLoaded, kMsgRuleNotGrey,
         kMsgNoSurface, kMsgNotEditable, kMsgFrameWithoutSurface, kMsgFrameNotEditable, kMsgAnimationNotFound,
-        kMsgBadMode, kMsgBadSize, kMsgNoCapture};
+        kMsgBadMode, kMsgBadSize, kMsgNoCapture,
+        // sound
+        kMsgSoundNotLoaded};
     for (const SMessageText& m : all) {
         const std::string utf8(m.utf8);
         const std::string sjis = ToTextMode(m, Sjis);
@@ -72,6 +75,10 @@ TEST(MessageCatalogue, ShiftJisBytesAreThoseOfTheGame) {
     EXPECT_EQ(ToTextMode(kMsgNoCapture, Sjis),
               "takess\x83\x5E\x83\x4F\x82\xF0\x8E\xC0\x8D\x73\x82\xB9\x82\xB8\x82\xC9savess\x83\x5E\x83\x4F\x82\xAA"
               "\x8E\xC0\x8D\x73\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81\x42");
+    EXPECT_EQ(ToTextMode(kMsgSoundNotLoaded, Sjis),
+              "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD"
+              "\x8C\xA9\x82\xC2\x82\xA9\x82\xE7\x82\xC8\x82\xA2\x82\xA9\x81\x41\x94\xF1\x91\xCE"
+              "\x89\x9E\x8C\x60\x8E\xAE\x82\xC5\x82\xB7\x81\x42");
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST_F(SoundTags, MissingFilesAreReportedAndTheScenarioGoesOn) {
                           "[sestop id=never]\n[sefade id=never gain=5]\n[var name=done data=1]\n[stop]\n";
     Boot(2);
     // The log line holds the message in the game's encoding or, where the log converts for the terminal, in UTF-8.
-    EXPECT_EQ(LogCount(kMsgSoundNotLoaded) + LogCount("指定されたファイルは見つからないか、非対応形式です。"), 3) << m_log;
+    EXPECT_EQ(LogCount(ToTextMode(kMsgSoundNotLoaded, Sjis)) + LogCount(std::string(kMsgSoundNotLoaded.utf8)), 3) << m_log;
     EXPECT_EQ(Var("done"), "1");
     EXPECT_FALSE(m_channels->FindChannel("x"));
 }

@@ -49,7 +49,8 @@ struct SFixture {
         for (char version : {'9', '6'}) {
             options.version = version;
             std::vector<CPackWriter::SSource> one = {{"big.bin", std::string(), big}};
-            CPackWriter::WriteFile(std::string("big") + version + ".pfs", one, options, error);
+            if (!CPackWriter::WriteFile(std::string("big") + version + ".pfs", one, options, error))
+                std::fprintf(stderr, "%s\n", error.c_str());
         }
         std::FILE* f = std::fopen("index.pfs", "rb");
         uint8_t head[7];
@@ -107,7 +108,10 @@ BENCHMARK(BM_Baseline_ReadIndexAndSha1)->Unit(benchmark::kMillisecond);
 void BM_OpenEntryByName(benchmark::State& state) {
     Fixture();
     CPackFile file;
-    file.Open(EntryName(1)); // loads and caches the primary pack
+    if (file.Open(EntryName(1))) { // loads and caches the primary pack
+        state.SkipWithError("entry not found");
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
         if (file.Open(EntryName(i++ % kEntries)))
@@ -133,7 +137,10 @@ void ReadBig(benchmark::State& state, const char* archive) {
     CPackFile file;
     auto pack = file.LoadPack(archive, true);
     for (auto _ : state) {
-        file.OpenPackEntry(pack, "big.bin");
+        if (file.OpenPackEntry(pack, "big.bin")) {
+            state.SkipWithError("entry not found");
+            break;
+        }
         size_t total = 0;
         for (size_t n; (n = file.Read(buffer.data(), buffer.size())) > 0;)
             total += n;
@@ -167,7 +174,10 @@ BENCHMARK(BM_Baseline_Memcpy)->Unit(benchmark::kMillisecond);
 void BM_MissingNameAgain(benchmark::State& state) {
     Fixture();
     CPackFile file;
-    file.Open("nowhere\\deep\\missing.png"); // the first miss probes every folder level once
+    if (!file.Open("nowhere\\deep\\missing.png")) { // the first miss probes every folder level once
+        state.SkipWithError("a missing name opened");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(file.Open("nowhere\\deep\\missing.png"));
 }

@@ -29,7 +29,8 @@ const std::string& ArchivePath() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char version : {'1', '2', '6'}) {
         SPackVersion traits;
-        DescribePackVersion(version, traits);
+        if (!DescribePackVersion(version, traits))
+            __builtin_trap(); // every listed digit is a known version
         ParsePackIndex(traits, data, size, [](std::string_view, uint32_t, uint32_t) {});
     }
 
@@ -55,12 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t total = 0;
         for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0 && total < (1u << 20);)
             total += n;
-        file.Seek(size64 / 2, 0);
-        file.Seek(-7, 1);
-        file.Read(buffer, sizeof buffer);
-        file.Seek(-1, 2);
-        file.Tell();
-        file.Close();
+        // Whatever the archive claims, an open entry keeps its position inside itself.
+        if (file.Seek(size64 / 2, 0) == 0) {
+            if (file.Tell() != size64 / 2)
+                __builtin_trap();
+            // A relative seek moves inside the entry or, where it would leave it, stays.
+            if (file.Seek(-7, 1) != 0 || file.Tell() < 0)
+                __builtin_trap();
+        }
+        if (file.Read(buffer, sizeof buffer) > sizeof buffer)
+            __builtin_trap();
+        if (file.Seek(-1, 2) == 0 && size64 > 0 && file.Tell() != size64 - 1)
+            __builtin_trap();
+        if (file.Close() != 0) // an open entry always closes
+            __builtin_trap();
     }
     return 0;
 }

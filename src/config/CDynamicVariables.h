@@ -41,7 +41,7 @@ public:
     const TStringMap& GetStringMap(const std::string& key) const;
 
     // General accessor: the stored value or nullptr when absent. Valid until the key is replaced or removed.
-    const TValue* Find(const std::string& key) const;
+    [[nodiscard]] const TValue* Find(const std::string& key) const;
 
 private:
     std::unordered_map<std::string, TValue> m_values;

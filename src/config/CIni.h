@@ -33,7 +33,7 @@ public:
     bool GetBool(const std::string& section, const std::string& key, bool def) const;
 
     // The value or nullptr when the section or the key is absent.
-    const std::string* Find(const std::string& section, const std::string& key) const;
+    [[nodiscard]] const std::string* Find(const std::string& section, const std::string& key) const;
     const TSections& GetSections() const { return m_sections; }
     ETextMode GetEncoding() const { return m_mode; }
 

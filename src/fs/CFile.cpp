@@ -71,7 +71,7 @@ bool CFile::OpenStream(const std::string& gamePath, bool knownFile) {
 }
 
 bool CFile::Open(const std::string& path) {
-    Close();
+    CloseForReopen();
     if (!OpenStream(path))
         return true;
     m_path = path;
@@ -106,6 +106,13 @@ int64_t CFile::Size() {
     long size = std::ftell(Stream());
     std::fseek(Stream(), here, SEEK_SET);
     return size;
+}
+
+void CFile::CloseForReopen() {
+    if (Close() != 0) {
+        // Nothing was open (-1), or fclose failed on a stream opened for reading, which loses no data: either way
+        // the file is closed now, which is all that a new open or the cleanup of a failed one needs.
+    }
 }
 
 int CFile::Close() {

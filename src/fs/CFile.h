@@ -25,17 +25,17 @@ public:
     virtual void SetEncoding(ETextMode mode) { m_encoding = mode; }
     // Opens `path` for binary reading, closing any open stream first. Returns true on FAILURE. Folders are not
     // files: opening one fails.
-    virtual bool Open(const std::string& path);
+    [[nodiscard]] virtual bool Open(const std::string& path);
     // Reads up to n bytes; 0 when closed.
-    virtual size_t Read(void* buffer, size_t n);
+    [[nodiscard]] virtual size_t Read(void* buffer, size_t n);
     // origin 0 start, 1 current, 2 end. 0 on success, -1 on failure or when closed.
-    virtual int Seek(int64_t offset, int origin);
+    [[nodiscard]] virtual int Seek(int64_t offset, int origin);
     // Position, or -1 when closed.
-    virtual int64_t Tell();
+    [[nodiscard]] virtual int64_t Tell();
     // Size in bytes, or -1 when it cannot be read.
-    virtual int64_t Size();
+    [[nodiscard]] virtual int64_t Size();
     // 0 on success, -1 when not open. Clears the path.
-    virtual int Close();
+    [[nodiscard]] virtual int Close();
     // The path given to Open ("" when closed).
     virtual const std::string& GetPath() const { return m_path; }
 
@@ -46,8 +46,10 @@ public:
 protected:
     // Opens the host file for `gamePath` without touching m_path; false on failure. `knownFile` skips the check
     // that the name is not a folder (for archives already read as files).
-    bool OpenStream(const std::string& gamePath, bool knownFile = false);
+    [[nodiscard]] bool OpenStream(const std::string& gamePath, bool knownFile = false);
     void CopyStateTo(CFile& other) const;
+    // Close for a new open, or for the cleanup of a failed one, where the result of Close does not matter.
+    void CloseForReopen();
 
     // The C stream, shared between clones and closed by its last holder.
     struct SStream {

@@ -24,7 +24,7 @@ public:
     CMemory Sub(size_t offset, size_t length) const;
 
     // Copies n bytes from `position` into `out`; copies nothing and returns false unless all n bytes are there.
-    bool Read(size_t position, void* out, size_t n) const;
+    [[nodiscard]] bool Read(size_t position, void* out, size_t n) const;
 
 private:
     std::shared_ptr<uint8_t[]> m_block;

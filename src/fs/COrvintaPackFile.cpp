@@ -27,7 +27,7 @@ bool COrvintaPackFile::Open(const std::string& path) {
         std::lock_guard lock(s_aliasMutex);
         auto it = s_aliases.find(alias);
         if (alias.empty() || it == s_aliases.end()) {
-            Close();
+            CloseForReopen();
             return true;
         }
         folder = it->second;

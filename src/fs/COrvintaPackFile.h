@@ -13,7 +13,7 @@ public:
     std::shared_ptr<CFile> Clone(bool copyState) const override;
     // Returns true on FAILURE. A path starting with ':' must name a known alias; ":/x" and unknown aliases fail
     // without touching the disk.
-    bool Open(const std::string& path) override;
+    [[nodiscard]] bool Open(const std::string& path) override;
 
     // Sets (or, with an empty folder, keeps as an empty prefix) the folder of an alias.
     static void SetMagicPath(const std::string& alias, const std::string& folder);

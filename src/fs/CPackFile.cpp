@@ -242,7 +242,9 @@ CPackFile::TPackPtr CPackFile::LoadPack(const std::string& path, bool nested) {
                        });
         pack->IndexEntries(0);
     }
-    file.Close();
+    // The index is read; closing fails only on a file that is not open, which would mean it was never read.
+    if (file.Close() != 0)
+        return nullptr;
 
     if (!nested) {
         // Patch parts path.000 .. path.999 override entries in order; gaps are allowed. One folder listing tells
@@ -306,7 +308,7 @@ bool CPackFile::OpenEntry(const std::string& requested, const TPackPtr& pack, co
     if (!OpenStream(archive, true))
         return false;
     if (CFile::Seek(static_cast<int64_t>(entry.offset), 0) != 0) {
-        CFile::Close();
+        CFile::CloseForReopen();
         return false;
     }
     m_info = CFileInfo{archive, entry.offset, entry.length};
@@ -323,13 +325,13 @@ bool CPackFile::TryPack(const std::string& requested, const TPackPtr& pack, std:
 }
 
 bool CPackFile::OpenPackEntry(const TPackPtr& pack, const std::string& name) {
-    Close();
+    CloseForReopen();
     std::lock_guard lock(s_packLock);
     return !TryPack(name, pack, name);
 }
 
 bool CPackFile::Open(const std::string& path) {
-    Close();
+    CloseForReopen();
     std::string name = path;
     std::replace(name.begin(), name.end(), '/', '\\');
 

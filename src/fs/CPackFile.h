@@ -83,31 +83,31 @@ public:
 
     std::shared_ptr<CFile> Clone(bool copyState) const override;
     // Returns true on FAILURE (nothing found; the object is then closed).
-    bool Open(const std::string& path) override;
+    [[nodiscard]] bool Open(const std::string& path) override;
     // Reads at most up to the entry's end and descrambles unless raw reading is on.
-    size_t Read(void* buffer, size_t n) override;
+    [[nodiscard]] size_t Read(void* buffer, size_t n) override;
     // Relative to the entry. A relative seek that would leave the entry returns 0 and does not move.
-    int Seek(int64_t offset, int origin) override;
+    [[nodiscard]] int Seek(int64_t offset, int origin) override;
     // Position within the entry; -1 when closed or outside the entry.
-    int64_t Tell() override;
+    [[nodiscard]] int64_t Tell() override;
     // The entry length; -1 when closed.
-    int64_t Size() override;
-    int Close() override;
+    [[nodiscard]] int64_t Size() override;
+    [[nodiscard]] int Close() override;
 
     // Path of the archive that holds the current entry ("" for a loose file).
     virtual std::string GetPackPath() const;
     // Appends the entry names of the archive to `list`. Returns true on FAILURE (the archive does not load).
-    virtual bool ListEntries(const std::string& archivePath, std::vector<std::string>& list);
+    [[nodiscard]] virtual bool ListEntries(const std::string& archivePath, std::vector<std::string>& list);
     // Non-zero: Read returns the stored (scrambled) bytes.
     virtual void SetRawRead(int raw) { m_rawRead = raw; }
     // Loads (or takes from the cache) the description of an archive; nested archives are patch parts and get no
     // parts of their own. nullptr when the file is not a pack.
-    virtual TPackPtr LoadPack(const std::string& path, bool nested);
-    TPackPtr LoadPack(const std::string& path) { return LoadPack(path, false); }
+    [[nodiscard]] virtual TPackPtr LoadPack(const std::string& path, bool nested);
+    [[nodiscard]] TPackPtr LoadPack(const std::string& path) { return LoadPack(path, false); }
 
     // Opens the entry `name` of a loaded archive directly, skipping loose files and other archives (for tools
     // that work on one archive). Returns true on FAILURE.
-    bool OpenPackEntry(const TPackPtr& pack, const std::string& name);
+    [[nodiscard]] bool OpenPackEntry(const TPackPtr& pack, const std::string& name);
 
     const CFileInfo& GetFileInfo() const { return m_info; }
 
@@ -122,8 +122,8 @@ protected:
     void CopyPackStateTo(CPackFile& other) const;
 
 private:
-    bool OpenEntry(const std::string& requested, const TPackPtr& pack, const CPackDescription::SEntry& entry);
-    bool TryPack(const std::string& requested, const TPackPtr& pack, std::string_view name);
+    [[nodiscard]] bool OpenEntry(const std::string& requested, const TPackPtr& pack, const CPackDescription::SEntry& entry);
+    [[nodiscard]] bool TryPack(const std::string& requested, const TPackPtr& pack, std::string_view name);
 
     CFileInfo m_info;
     TPackPtr m_pack;

@@ -35,7 +35,7 @@ struct SPackVersion {
 };
 
 // Traits of version digit '0'..'9'; nullopt-like false return for anything else.
-bool DescribePackVersion(char digit, SPackVersion& out);
+[[nodiscard]] bool DescribePackVersion(char digit, SPackVersion& out);
 
 // The 20-byte table XORed over the index of versions '3', '5', '7' and '9'. It is a setting: the built-in
 // default unless the boot sequence or a tool sets another (an archive is readable only with its writer's table).
@@ -43,7 +43,7 @@ TPackKey GetDefaultIndexTable();
 TPackKey GetIndexTable();
 void SetIndexTable(const TPackKey& table);
 // 40 hexadecimal digits; false (and `out` untouched) for anything else.
-bool ParsePackKeyHex(std::string_view hex, TPackKey& out);
+[[nodiscard]] bool ParsePackKeyHex(std::string_view hex, TPackKey& out);
 
 // data[i] ^= key[(keyPosition + i) % 20] for i < n, a machine word at a time.
 void XorPackKey(uint8_t* data, size_t n, const TPackKey& key, uint64_t keyPosition);

@@ -29,10 +29,11 @@ public:
     };
 
     // Writes the whole file to `out`. Returns false with a message in `error` on failure.
-    static bool Write(std::FILE* out, const std::vector<SSource>& sources, const SOptions& options, std::string& error);
+    [[nodiscard]] static bool Write(std::FILE* out, const std::vector<SSource>& sources, const SOptions& options,
+                                    std::string& error);
     // Writes to the host file `hostPath` (created or truncated).
-    static bool WriteFile(const std::string& hostPath, const std::vector<SSource>& sources, const SOptions& options,
-                          std::string& error);
+    [[nodiscard]] static bool WriteFile(const std::string& hostPath, const std::vector<SSource>& sources,
+                                        const SOptions& options, std::string& error);
 };
 
 } // namespace orvinta

@@ -40,9 +40,9 @@ bool CImageLoaders::LoadWith(IImageLoader& loader, ISurface& surface, const std:
 
 bool CImageLoaders::LoadFile(ISurface& surface, const std::string& name) {
     std::vector<std::string> extensions;
-    const std::shared_ptr<CFile> probe = m_files->Create();
+    std::shared_ptr<CFile> probe = m_files->Create();
     if (probe && !probe->Open(name)) {
-        probe->Close();
+        probe.reset(); // only told that the name exists; each loader opens its own file
         const std::string extension = CFileName(name).GetExtension();
         if (!extension.empty()) {
             for (const auto& loader : m_loaders) {

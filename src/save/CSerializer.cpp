@@ -180,8 +180,8 @@ bool CSerializer::ReadIdMap(TIdMap& ids, size_t base) {
     ids.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0, position = 0;
-        ReadU32(id);
-        ReadU32(position);
+        if (!ReadU32(id) || !ReadU32(position))
+            return false;
         ids.emplace_back(id, static_cast<uint32_t>(std::min<size_t>(base + position, UINT32_MAX)));
     }
     return true;
@@ -193,8 +193,7 @@ bool CSerializer::OpenKeyed() {
         return true;
     m_stream.SetPosition(size - 4);
     uint32_t tablePosition = 0;
-    ReadU32(tablePosition);
-    if (tablePosition > size - 4)
+    if (!ReadU32(tablePosition) || tablePosition > size - 4)
         return true;
     m_stream.SetPosition(tablePosition);
     uint32_t count = 0;
@@ -413,7 +412,8 @@ bool CSerializer::ReadString(uint32_t id, std::string& value) {
         return true;
     }
     std::string text(length, '\0');
-    ReadRaw(text.data(), length);
+    if (!ReadRaw(text.data(), length))
+        return true;
     value = std::move(text);
     return false;
 }

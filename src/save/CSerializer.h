@@ -92,7 +92,7 @@ public:
     // Returns true when id is not 0 and the current frame has no such id (the caller leaves the field untouched),
     // or when beginObject and no object can be entered there. Otherwise moves to the field and, when beginObject,
     // enters the object (leave it with EndObject).
-    bool Seek(uint32_t id, bool beginObject = false);
+    [[nodiscard]] bool Seek(uint32_t id, bool beginObject = false);
 
     // Typed reads return true when the field is absent or cannot be read whole; the target is then unchanged.
     bool ReadInt(uint32_t id, int32_t& value);
@@ -140,13 +140,13 @@ private:
     };
 
     uint32_t WritePosition() const { return static_cast<uint32_t>(m_stream.GetSize()); }
-    bool ReadRaw(void* bytes, size_t n);
-    bool ReadU32(uint32_t& value);
-    bool ReadIdMap(TIdMap& ids, size_t base);
-    bool OpenKeyed();
-    bool OpenInline();
-    bool EnterKeyed(bool sequential);
-    bool EnterInline();
+    [[nodiscard]] bool ReadRaw(void* bytes, size_t n);
+    [[nodiscard]] bool ReadU32(uint32_t& value);
+    [[nodiscard]] bool ReadIdMap(TIdMap& ids, size_t base);
+    [[nodiscard]] bool OpenKeyed();
+    [[nodiscard]] bool OpenInline();
+    [[nodiscard]] bool EnterKeyed(bool sequential);
+    [[nodiscard]] bool EnterInline();
     size_t FindChild(const CReadFrame& frame, size_t position, bool exact) const;
     void MarkEntered(CReadFrame& frame, size_t child);
     void RealignKey(size_t keyStart);

@@ -29,7 +29,7 @@ public:
 
     // Reads "tag.ini" from the game data (loose file or pack entry, no alias prefixes) in the given text mode;
     // null when the file does not exist. The loader reads it once per parse (or caches it) and passes it in.
-    static std::shared_ptr<const CIni> LoadTagIni(ETextMode mode);
+    [[nodiscard]] static std::shared_ptr<const CIni> LoadTagIni(ETextMode mode);
 
     // Also reserves the block list for the text, so that large scenarios do not move their blocks while growing.
     void SetText(std::string_view text) override;

@@ -96,7 +96,7 @@ TEST_F(CLookupTest, EntrySeekAndTellStayInsideTheEntry) {
     EXPECT_EQ(file.Seek(11, 0), 0);
     EXPECT_EQ(file.Tell(), -1); // outside the entry
     EXPECT_EQ(file.Read(&c, 1), 0u);
-    file.Close();
+    EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(file.Size(), -1);
     EXPECT_EQ(file.GetPackPath(), "");
 }

@@ -50,7 +50,7 @@ TEST_F(CPackArchiveTest, EveryVersionRoundTrips) {
         auto pack = file.LoadPack(path);
         ASSERT_TRUE(pack);
         SPackVersion traits;
-        DescribePackVersion(version, traits);
+        ASSERT_TRUE(DescribePackVersion(version, traits));
         EXPECT_EQ(pack->IsScrambled(), traits.entriesScrambled);
         std::vector<std::string> names;
         ASSERT_FALSE(file.ListEntries(path, names));
@@ -63,7 +63,7 @@ TEST_F(CPackArchiveTest, EveryVersionRoundTrips) {
             EXPECT_EQ(ReadRest(file), data);
             // The stored bytes differ from the content exactly when the version scrambles entries.
             file.SetRawRead(1);
-            file.Seek(0, 0);
+            ASSERT_EQ(file.Seek(0, 0), 0);
             std::vector<uint8_t> raw = ReadRest(file);
             file.SetRawRead(0);
             if (!data.empty()) {
@@ -186,8 +186,9 @@ TEST_F(CPackArchiveTest, ScrambledIndexNeedsTheWritersTable) {
     CPackFile file;
     // Read with the default table, the index is noise: no entry names survive.
     std::vector<std::string> names;
-    file.ListEntries("v7.pfs", names);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "a.txt"), 0);
+    // Whether the noise still reads as an index or is refused, no entry name survives.
+    const bool refused = file.ListEntries("v7.pfs", names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "a.txt"), 0) << "refused: " << refused;
     CPackFile::ClearCache();
     SetIndexTable(other);
     for (const char* path : {"v3.pfs", "v7.pfs"}) {

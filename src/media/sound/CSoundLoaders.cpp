@@ -91,7 +91,7 @@ std::unique_ptr<ISound> CSoundLoaders::LoadName(const std::string& name) const {
         const std::string extension = name.substr(dot + 1);
         std::shared_ptr<CFile> probe = m_files->Create();
         if (!probe->Open(name)) {
-            probe->Close();
+            probe.reset(); // only told that the name exists; the loader opens its own file
             for (const auto& loader : m_loaders) {
                 std::vector<std::string> extensions;
                 loader->GetExtensions(extensions);

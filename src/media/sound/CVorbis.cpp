@@ -161,7 +161,9 @@ void CVorbis::LoadMainToMemory() {
         return;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (m_file->Read(bytes.data(), bytes.size()) != bytes.size()) {
-        m_file->Seek(resume, SEEK_SET); // the decoder goes on reading the file where it was
+        // The decoder goes on reading the file where it was; one that cannot go back there is closed.
+        if (m_file->Seek(resume, SEEK_SET) != 0)
+            m_open = false;
         return;
     }
     const ogg_int64_t position = m_decoder ? ov_pcm_tell(&m_decoder->file) : 0;

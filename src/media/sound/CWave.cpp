@@ -118,7 +118,9 @@ void CWave::LoadMainToMemory() {
         return;
     std::vector<uint8_t> bytes(m_dataSize);
     if (m_file->Seek(m_dataOffset, SEEK_SET) != 0 || !ReadExact(*m_file, bytes.data(), bytes.size())) {
-        m_file->Seek(int64_t(m_dataOffset) + m_position, SEEK_SET);
+        // Streaming goes on from the file; a file that cannot go back to the playing position is closed.
+        if (m_file->Seek(int64_t(m_dataOffset) + m_position, SEEK_SET) != 0)
+            m_open = false;
         return;
     }
     m_memory = std::move(bytes);

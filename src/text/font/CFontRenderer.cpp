@@ -260,13 +260,19 @@ void CFontRenderer::Compose(const SGlyph& glyph, uint32_t color, uint32_t shadow
                 row[x] = sa << 24 | shadow;
                 continue;
             }
+            if (sa == 255) {
+                // An opaque shadow: alpha 1, colour pixel x Q + shadow x (1 - Q), as an exact integer blend.
+                row[x] = 0xFF000000u | mix(row[x], shadow, static_cast<int>(q));
+                continue;
+            }
             // Shadow beneath a translucent pixel: alpha s(1 - Q) + Q, colours weighted by their shares.
             const float qf = q / 255.0f;
             const float k = sa / 255.0f * (1.0f - qf);
             const float a = k + qf;
+            const float inv = 1.0f / a;
             uint32_t px = static_cast<uint32_t>(a * 255.0f + 0.5f) << 24;
             for (int shift = 0; shift < 24; shift += 8)
-                px |= static_cast<uint32_t>((channel(shadow, shift) * k + channel(row[x], shift) * qf) / a + 0.5f)
+                px |= static_cast<uint32_t>((channel(shadow, shift) * k + channel(row[x], shift) * qf) * inv + 0.5f)
                       << shift;
             row[x] = px;
         }

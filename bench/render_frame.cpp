@@ -133,7 +133,7 @@ void BM_Blend(benchmark::State& state) {
     SetSimdLevel(DetectSimdLevel());
 }
 BENCHMARK(BM_Blend)
-    ->ArgsProduct({{0, 1, 2}, {kModeNormal, kModeAdd, kModeMultiply, kModeScreen}, {255, 204}})
+    ->ArgsProduct({{0, 1, 2}, {kLayerModeNormal, kLayerModeAdd, kLayerModeMultiply, kLayerModeScreen}, {255, 204}})
     ->Unit(benchmark::kMicrosecond);
 
 // Each mode into a full-screen target with alpha (intermediate rendering), straight-alpha source; colour key
@@ -144,7 +144,7 @@ void BM_BlendIntoAlpha(benchmark::State& state) {
     }
     const int mode = static_cast<int>(state.range(1));
     const int f = static_cast<int>(state.range(2));
-    const int format = mode == kModeColorKey ? kFormatBgrx : kFormatBgra;
+    const int format = mode == kLayerModeColorKey ? kFormatBgrx : kFormatBgra;
     CSurface target;
     FillNoise(target, kWidth, kHeight, kFormatBgra, 5);
     CSurface src;
@@ -160,7 +160,7 @@ void BM_BlendIntoAlpha(benchmark::State& state) {
     SetSimdLevel(DetectSimdLevel());
 }
 BENCHMARK(BM_BlendIntoAlpha)
-    ->ArgsProduct({{0, 1, 2}, {kModeNormal, kModeAdd, kModeMultiply, kModeColorKey, kModeScreen}, {255, 204}})
+    ->ArgsProduct({{0, 1, 2}, {kLayerModeNormal, kLayerModeAdd, kLayerModeMultiply, kLayerModeColorKey, kLayerModeScreen}, {255, 204}})
     ->Unit(benchmark::kMicrosecond);
 
 // The opaque background: a full-screen format 1 layer at full opacity through the compositor...

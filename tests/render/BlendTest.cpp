@@ -48,15 +48,15 @@ TEST(Blend, OpaqueTargetFollowsEveryEquation) {
 
 TEST(Blend, OpaqueTargetEdgeCases) {
     // Half opacity: white over black is 128 * 255 >> 8 = 127, not 128.
-    EXPECT_EQ(BlendOne(1, 1, kModeNormal, 128, {0, 0, 0, 0}, {255, 255, 255, 0})[0], 127);
+    EXPECT_EQ(BlendOne(1, 1, kLayerModeNormal, 128, {0, 0, 0, 0}, {255, 255, 255, 0})[0], 127);
     // Multiply with white darkens by 1/256.
-    EXPECT_EQ(BlendOne(1, 1, kModeMultiply, 255, {200, 100, 1, 0}, {255, 255, 255, 0}), (Pixel{199, 99, 0, 0}));
+    EXPECT_EQ(BlendOne(1, 1, kLayerModeMultiply, 255, {200, 100, 1, 0}, {255, 255, 255, 0}), (Pixel{199, 99, 0, 0}));
     // A transparent pixel leaves the destination alone even in multiply mode (where the formula would not).
-    EXPECT_EQ(BlendOne(1, 2, kModeMultiply, 255, {200, 100, 1, 9}, {0, 0, 0, 0}), (Pixel{200, 100, 1, 9}));
+    EXPECT_EQ(BlendOne(1, 2, kLayerModeMultiply, 255, {200, 100, 1, 9}, {0, 0, 0, 0}), (Pixel{200, 100, 1, 9}));
     // Colour key: RGB equal to the key is skipped whatever the alpha byte; other pixels are copied whole.
-    EXPECT_EQ(BlendOne(1, 2, kModeColorKey, 255, {1, 2, 3, 4}, {0x56, 0x34, 0x12, 0x99}, 0x123456),
+    EXPECT_EQ(BlendOne(1, 2, kLayerModeColorKey, 255, {1, 2, 3, 4}, {0x56, 0x34, 0x12, 0x99}, 0x123456),
               (Pixel{1, 2, 3, 4}));
-    EXPECT_EQ(BlendOne(1, 2, kModeColorKey, 255, {1, 2, 3, 4}, {0x57, 0x34, 0x12, 0x00}, 0x123456),
+    EXPECT_EQ(BlendOne(1, 2, kLayerModeColorKey, 255, {1, 2, 3, 4}, {0x57, 0x34, 0x12, 0x00}, 0x123456),
               (Pixel{0x57, 0x34, 0x12, 0x00}));
 }
 
@@ -113,17 +113,17 @@ TEST(Blend, AlphaTargetNormalAndAddFollowTheEquations) {
     // Expected values from the equations, evaluated with Python (numpy float32 for the float forms).
     const TAlphaCase cases[] = {
         // Opaque source at full opacity replaces colour and alpha.
-        {kModeNormal, 1, 255, {10, 20, 30, 40}, {200, 30, 255, 0}, {200, 30, 255, 255}},
+        {kLayerModeNormal, 1, 255, {10, 20, 30, 40}, {200, 30, 255, 0}, {200, 30, 255, 255}},
         // Straight-alpha "over" in float: source alpha 160 over destination alpha 100.
-        {kModeNormal, 2, 255, {100, 220, 0, 100}, {200, 30, 255, 160}, {181, 65, 206, 197}},
+        {kLayerModeNormal, 2, 255, {100, 220, 0, 100}, {200, 30, 255, 160}, {181, 65, 206, 197}},
         // Into a transparent destination the source keeps its alpha; the float division loses 255 -> 254.
-        {kModeNormal, 2, 255, {100, 220, 0, 0}, {200, 30, 255, 160}, {200, 30, 254, 160}},
+        {kLayerModeNormal, 2, 255, {100, 220, 0, 0}, {200, 30, 255, 160}, {200, 30, 254, 160}},
         // Integer form for reduced opacity.
-        {kModeNormal, 2, 128, {100, 220, 0, 100}, {200, 30, 255, 160}, {151, 115, 136, 148}},
+        {kLayerModeNormal, 2, 128, {100, 220, 0, 100}, {200, 30, 255, 160}, {151, 115, 136, 148}},
         // Transparent source pixels are skipped.
-        {kModeNormal, 2, 128, {1, 2, 3, 4}, {200, 30, 255, 0}, {1, 2, 3, 4}},
+        {kLayerModeNormal, 2, 128, {1, 2, 3, 4}, {200, 30, 255, 0}, {1, 2, 3, 4}},
         // Add into alpha 128: the opaque result weighted by the destination alpha, then opaque.
-        {kModeAdd, 1, 255, {100, 220, 0, 128}, {200, 30, 255, 0}, {226, 139, 253, 255}},
+        {kLayerModeAdd, 1, 255, {100, 220, 0, 128}, {200, 30, 255, 0}, {226, 139, 253, 255}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BlendOne(2, c.format, c.mode, c.f, c.dst, c.src), c.expected)

@@ -68,15 +68,8 @@ void ApplyCommonProperties(IDisplayObject& object, const CScriptBlock& block) {
     if (std::vector<float> v; has("clip") && ParseNumbers(block.GetParameter("clip"), 4, v))
         object.SetClip(TRect<float>(v[0], v[1], v[2], v[3]));
     if (has("layermode")) {
-        const std::string& mode = block.GetParameter("layermode");
-        if (mode == "normal")
-            object.SetLayerMode(kLayerModeNormal);
-        else if (mode == "add")
-            object.SetLayerMode(kLayerModeAdd);
-        else if (mode == "screen")
-            object.SetLayerMode(kLayerModeScreen);
-        else if (mode == "multiply")
-            object.SetLayerMode(kLayerModeMultiply);
+        if (const std::optional<ELayerMode> mode = ParseLayerMode(block.GetParameter("layermode")))
+            object.SetLayerMode(*mode);
     }
     if (has("negative"))
         object.SetNegative(block.GetParameter("negative") != "0");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/CMatrix2D.h"
+#include "render/LayerMode.h"
 #include "render/TPoint.h"
 #include "render/TRect.h"
 
@@ -23,14 +24,6 @@ enum EDirty : int {
     kDirtyColorKey = 0x10,   // colour key (layermode 3 sets 0x18)
     kDirtyVisible = 0x20,    // visibility
     kDirtyInitial = 0x05,    // a new object
-};
-
-enum ELayerMode : int {
-    kLayerModeNormal = 0,
-    kLayerModeAdd = 1,
-    kLayerModeMultiply = 2,
-    kLayerModeColorKey = 3,
-    kLayerModeScreen = 4
 };
 
 using TShaderConstants = std::vector<std::pair<std::string, std::vector<float>>>;

@@ -2,17 +2,10 @@
 
 #include <cstdint>
 
+#include "render/LayerMode.h"
+
 namespace orvinta {
 
-// Layer blend modes (the layermode property).
-enum ELayerMode : int {
-    kModeNormal = 0,
-    kModeAdd = 1,
-    kModeMultiply = 2,
-    kModeColorKey = 3,
-    kModeScreen = 4,
-};
-constexpr int kLayerModeCount = 5;
 
 // Blends count 32-bit pixels of src into dst. f is the layer opacity 0..255, key the 24-bit colour key (mode 3).
 using BlendRowFn = void (*)(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key);

@@ -17,19 +17,19 @@ inline int Min255(int v) {
 // One colour channel into an opaque target. s, d: source and destination channel; a: source alpha (255 for
 // format 1 sources); f: layer opacity. Src2 selects the format 2 equations.
 template <int Mode, bool Src2, bool FullF> inline int Channel(int s, int d, int a, int f) {
-    if constexpr (Mode == kModeNormal || Mode == kModeColorKey) {
-        if constexpr (Src2 && Mode == kModeNormal) {
+    if constexpr (Mode == kLayerModeNormal || Mode == kLayerModeColorKey) {
+        if constexpr (Src2 && Mode == kLayerModeNormal) {
             return FullF ? d + ((a * (s - d)) >> 8) : d + ((a * ((f * (s - d)) >> 8)) >> 8);
         } else {
             return FullF ? s : d + ((f * (s - d)) >> 8);
         }
-    } else if constexpr (Mode == kModeAdd) {
+    } else if constexpr (Mode == kLayerModeAdd) {
         if constexpr (Src2) {
             return FullF ? Min255(d + s * a / 256) : Min255(d + ((a * ((f * s) >> 8)) >> 8));
         } else {
             return FullF ? Min255(d + s) : Min255(d + ((f * s) >> 8));
         }
-    } else if constexpr (Mode == kModeMultiply) {
+    } else if constexpr (Mode == kLayerModeMultiply) {
         if constexpr (Src2) {
             return FullF ? (d * (255 - (((255 - s) * a) >> 8))) >> 8
                          : (d * (255 - ((a * ((f * (255 - s)) >> 8)) >> 8))) >> 8;
@@ -53,12 +53,12 @@ template <int Mode, bool Src2, bool FullF> inline int Channel(int s, int d, int 
 
 template <int Mode, bool Src2, bool FullF>
 void OpaqueRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key) {
-    if constexpr (Mode == kModeNormal && !Src2 && FullF) {
+    if constexpr (Mode == kLayerModeNormal && !Src2 && FullF) {
         std::memcpy(dst, src, static_cast<size_t>(count) * 4);
         return;
     }
     for (int i = 0; i < count; ++i, dst += 4, src += 4) {
-        if constexpr (Mode == kModeColorKey) {
+        if constexpr (Mode == kLayerModeColorKey) {
             if ((src[0] | src[1] << 8 | src[2] << 16) == static_cast<int>(key & 0xFFFFFF)) {
                 continue;
             }
@@ -68,12 +68,12 @@ void OpaqueRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key)
             }
         }
         const int a = Src2 ? src[3] : 255;
-        if (Src2 && Mode != kModeColorKey && a == 0) {
+        if (Src2 && Mode != kLayerModeColorKey && a == 0) {
             continue;
         }
         for (int c = 0; c < 3; ++c) {
             dst[c] =
-                static_cast<uint8_t>(Channel < Mode, Src2 && Mode != kModeColorKey, FullF > (src[c], dst[c], a, f));
+                static_cast<uint8_t>(Channel < Mode, Src2 && Mode != kLayerModeColorKey, FullF > (src[c], dst[c], a, f));
         }
     }
 }
@@ -172,34 +172,34 @@ BlendRowFn ScalarRow(int targetFormat, int sourceFormat, int mode, int f) {
     const bool full = f >= 255;
     if (targetFormat == 2) {
         switch (mode) {
-        case kModeNormal:
+        case kLayerModeNormal:
             if (src2) {
                 return full ? &AlphaNormal<true, true> : &AlphaNormal<true, false>;
             }
             return full ? &AlphaNormal<false, true> : &AlphaNormal<false, false>;
-        case kModeColorKey:
+        case kLayerModeColorKey:
             return full ? &AlphaColorKey<true> : &AlphaColorKey<false>;
-        case kModeAdd:
-            return PickAlphaOther<kModeAdd>(src2, full);
-        case kModeMultiply:
-            return PickAlphaOther<kModeMultiply>(src2, full);
-        case kModeScreen:
-            return PickAlphaOther<kModeScreen>(src2, full);
+        case kLayerModeAdd:
+            return PickAlphaOther<kLayerModeAdd>(src2, full);
+        case kLayerModeMultiply:
+            return PickAlphaOther<kLayerModeMultiply>(src2, full);
+        case kLayerModeScreen:
+            return PickAlphaOther<kLayerModeScreen>(src2, full);
         default:
             return &NoBlend;
         }
     }
     switch (mode) {
-    case kModeNormal:
-        return PickOpaque<kModeNormal>(src2, full);
-    case kModeAdd:
-        return PickOpaque<kModeAdd>(src2, full);
-    case kModeMultiply:
-        return PickOpaque<kModeMultiply>(src2, full);
-    case kModeColorKey:
-        return PickOpaque<kModeColorKey>(src2, full);
-    case kModeScreen:
-        return PickOpaque<kModeScreen>(src2, full);
+    case kLayerModeNormal:
+        return PickOpaque<kLayerModeNormal>(src2, full);
+    case kLayerModeAdd:
+        return PickOpaque<kLayerModeAdd>(src2, full);
+    case kLayerModeMultiply:
+        return PickOpaque<kLayerModeMultiply>(src2, full);
+    case kLayerModeColorKey:
+        return PickOpaque<kLayerModeColorKey>(src2, full);
+    case kLayerModeScreen:
+        return PickOpaque<kLayerModeScreen>(src2, full);
     default:
         return &NoBlend;
     }
@@ -259,9 +259,9 @@ BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f, ESim
         BlendRowFn fn = nullptr;
         if (targetFormat == 1) {
             fn = table.opaque[mode][sourceFormat - 1][f >= 255 ? 1 : 0];
-        } else if (targetFormat == 2 && mode == kModeNormal) {
+        } else if (targetFormat == 2 && mode == kLayerModeNormal) {
             fn = table.alphaNormal[sourceFormat - 1][f >= 255 ? 1 : 0];
-        } else if (targetFormat == 2 && mode == kModeColorKey) {
+        } else if (targetFormat == 2 && mode == kLayerModeColorKey) {
             fn = table.alphaColorKey[f >= 255 ? 1 : 0];
         } else if (targetFormat == 2) {
             fn = table.alphaOther[mode][sourceFormat - 1][f >= 255 ? 1 : 0];

@@ -25,7 +25,7 @@ inline typename V::R Blend16(typename V::R s, typename V::R d, typename V::R f, 
         a = V::AlphaBroadcast(s);
     }
     R res;
-    if constexpr (Mode == kModeNormal) {
+    if constexpr (Mode == kLayerModeNormal) {
         if constexpr (Src2) {
             const R a2 = V::Add(a, a);
             res = FullF ? V::Add(d, SMulShr8<V>(a2, V::Sub(s, d)))
@@ -33,7 +33,7 @@ inline typename V::R Blend16(typename V::R s, typename V::R d, typename V::R f, 
         } else {
             res = V::Add(d, SMulShr8<V>(f2, V::Sub(s, d)));
         }
-    } else if constexpr (Mode == kModeAdd) {
+    } else if constexpr (Mode == kLayerModeAdd) {
         R x;
         if constexpr (Src2) {
             x = FullF ? UMulShr8<V>(s, a) : UMulShr8<V>(a, UMulShr8<V>(f, s));
@@ -41,7 +41,7 @@ inline typename V::R Blend16(typename V::R s, typename V::R d, typename V::R f, 
             x = UMulShr8<V>(f, s);
         }
         res = V::Min(V::Add(d, x), c255);
-    } else if constexpr (Mode == kModeMultiply) {
+    } else if constexpr (Mode == kLayerModeMultiply) {
         const R inv = V::Sub(c255, s);
         if constexpr (Src2) {
             res = FullF ? UMulShr8<V>(d, V::Sub(c255, UMulShr8<V>(inv, a)))
@@ -58,7 +58,7 @@ inline typename V::R Blend16(typename V::R s, typename V::R d, typename V::R f, 
         }
         res = V::Min(V::Sub(V::Add(d, x), UMulShr8<V>(d, x)), c255);
     }
-    if constexpr (Src2 && Mode == kModeMultiply) {
+    if constexpr (Src2 && Mode == kLayerModeMultiply) {
         const R transparent = V::CmpEq(a, V::Zero());
         res = V::Or(V::And(transparent, d), V::AndNot(transparent, res));
     }
@@ -80,7 +80,7 @@ void SimdRow(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key) {
             }
         }
         const R d8 = V::Load(dst + 4 * i);
-        if constexpr (Mode == kModeAdd && !Src2 && FullF) {
+        if constexpr (Mode == kLayerModeAdd && !Src2 && FullF) {
             V::Store(dst + 4 * i, V::AddSatU8(d8, V::AndNot(V::AlphaByteMask(), s8)));
             continue;
         }
@@ -109,7 +109,7 @@ inline typename V::R AlphaOther16(typename V::R s, typename V::R d, typename V::
     const R c255 = V::Set16(255);
     R x;
     R p;
-    if constexpr (Mode == kModeAdd && !Src2 && FullF) {
+    if constexpr (Mode == kLayerModeAdd && !Src2 && FullF) {
         x = V::Min(V::Add(d, s), c255);
         p = s;
     } else {
@@ -223,7 +223,7 @@ void SimdAlphaNormalRow(uint8_t* dst, const uint8_t* src, int count, int f, uint
         V::Store(dst + 4 * i, V::Or(V::And(keep, d), V::AndNot(keep, res)));
     }
     if (i < count) {
-        blend_detail::ScalarRow(2, Src2 ? 2 : 1, Keyed ? kModeColorKey : kModeNormal, f)(dst + 4 * i, src + 4 * i,
+        blend_detail::ScalarRow(2, Src2 ? 2 : 1, Keyed ? kLayerModeColorKey : kLayerModeNormal, f)(dst + 4 * i, src + 4 * i,
                                                                                          count - i, f, key);
     }
 }
@@ -234,14 +234,14 @@ template <class V> void FillTable(blend_detail::TKernelTable& t) {
     t.alphaNormal[1][1] = &SimdAlphaNormalRow<V, true, true>;
     t.alphaColorKey[0] = &SimdAlphaNormalRow<V, false, false, true>;
     t.alphaColorKey[1] = &SimdAlphaNormalRow<V, false, true, true>;
-    FillAlphaMode<V, kModeAdd>(t);
-    FillAlphaMode<V, kModeMultiply>(t);
-    FillAlphaMode<V, kModeScreen>(t);
+    FillAlphaMode<V, kLayerModeAdd>(t);
+    FillAlphaMode<V, kLayerModeMultiply>(t);
+    FillAlphaMode<V, kLayerModeScreen>(t);
     // A format 1 source at full opacity is a copy with alpha 255; the scalar kernel does exactly that.
-    FillMode<V, kModeNormal>(t);
-    FillMode<V, kModeAdd>(t);
-    FillMode<V, kModeMultiply>(t);
-    FillMode<V, kModeScreen>(t);
+    FillMode<V, kLayerModeNormal>(t);
+    FillMode<V, kLayerModeAdd>(t);
+    FillMode<V, kLayerModeMultiply>(t);
+    FillMode<V, kLayerModeScreen>(t);
     // Normal mode with an opaque source at full opacity is a row copy; the scalar kernel already is one.
-    t.opaque[kModeNormal][0][1] = nullptr;
+    t.opaque[kLayerModeNormal][0][1] = nullptr;
 }

@@ -60,7 +60,7 @@ void CompositeView(ISurface& target, int& fresh, const TSourceView& view, const 
         fresh = 0;
         // Copying equals blending over a transparent target only for the normal mode at full opacity into a
         // target with alpha; in every other case the cleared target is blended into as usual.
-        if (targetFormat == kFormatBgra && layerMode == kModeNormal && f >= 255) {
+        if (targetFormat == kFormatBgra && layerMode == kLayerModeNormal && f >= 255) {
             if (!coversTarget) {
                 target.Clear();
             }

@@ -311,10 +311,22 @@ TEST_F(EditTags, SavessWritesTheCapturedScreenScaledAndLysaveTheLayer) {
     const TPng same = ReadPng(m_saveFolder / "dir" / "same.png");
     ASSERT_EQ(same.width, 64);
     ASSERT_EQ(same.height, 48);
+    // The half-transparent green layer over red, by the normal-mode equation for a source with alpha A:
+    // D += A (S - D) >> 8 per channel (an arithmetic shift, so R = 255 + (-32640 >> 8) = 127).
+    const auto over = [](uint32_t d, uint32_t s, int a) {
+        uint32_t out = 0xFF000000u;
+        for (int k = 0; k < 24; k += 8) {
+            const int dc = int(d >> k & 0xFF), sc = int(s >> k & 0xFF);
+            out |= uint32_t(dc + ((a * (sc - dc)) >> 8)) << k;
+        }
+        return out;
+    };
+    const uint32_t greenOverRed = over(0xFF0000, 0x00FF00, 0x80);
+    ASSERT_EQ(greenOverRed, 0xFF7F7F00u);
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
-            const uint32_t expected = x < 32 ? 0xFFFF0000u : 0xFF0000FFu;
-            ASSERT_EQ(same.At(x, y), y < 2 && x < 4 ? same.At(x, y) : expected) << x << "," << y;
+            const uint32_t expected = y < 2 && x < 4 ? greenOverRed : x < 32 ? 0xFFFF0000u : 0xFF0000FFu;
+            ASSERT_EQ(same.At(x, y), expected) << x << "," << y;
         }
     }
     const TPng small = ReadPng(m_saveFolder / "small.png");

@@ -5,6 +5,7 @@
 #include "engine/COrvinta.h"
 #include "engine/CTagTable.h"
 #include "render/IGraphicsRenderer.h"
+#include "text/FontMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ void TagPrintPreview(CTextPreview& preview, const CScriptBlock& block, bool raw)
     // The default face is held in Shift_JIS; a UTF-8 game names it in UTF-8.
     const std::string face = mode == Utf8 && a.face == kDefaultFace ? SjisToUtf8(a.face) : a.face;
     if (a.size <= 0 || renderer.Select(face, a.size, (a.style & kTextBold) != 0, (a.style & kTextItalic) != 0)) {
-        fonts.GetEngine().LogBlock(2, block, ("font \"" + face + "\": " + renderer.GetLastError()).c_str());
+        fonts.GetEngine().LogBlock(2, block, kMsgFontNotSelected, face + " (" + renderer.GetLastError() + ")");
         return;
     }
     renderer.SetOutline(a.outline);

@@ -7,6 +7,7 @@
 #include "engine/IInputQuery.h"
 #include "input/CKeyConfig.h"
 #include "input/COrvintaInput.h"
+#include "input/CScriptInput.h"
 #include "platform/CInputDevices.h"
 
 namespace orvinta {
@@ -26,6 +27,8 @@ public:
     CInputDevices& GetDevices() { return m_devices; }
     COrvintaInput& GetInput() { return m_input; }
     COrvintaKeyConfig& GetKeyConfig() { return *m_keys; }
+    // What scenario Lua code reads and overrides (the Lua host keeps a pointer; it lives as long as this object).
+    IScriptInput& GetScriptInput() { return m_script; }
 
 private:
     CInputDevices m_devices;
@@ -33,6 +36,7 @@ private:
     // Held by pointer so that a reset swaps in a fresh default configuration; role queries may consume wheel
     // notches in the (mutable) input it refers to.
     std::unique_ptr<COrvintaKeyConfig> m_keys;
+    CScriptInput m_script{*this};
 };
 
 } // namespace orvinta

@@ -34,8 +34,8 @@ std::shared_ptr<CSurface> NoiseRule() {
 }
 
 void BM_MaskResult(benchmark::State& state) {
-    const EMaskKernel before = GetMaskKernel();
-    SetMaskKernel(static_cast<EMaskKernel>(state.range(0)));
+    const ESimdLevel before = GetSimdLevel();
+    SetSimdLevel(static_cast<ESimdLevel>(state.range(0)));
     auto rule = NoiseRule();
     CSurface result;
     if (result.Create(kWidth, kHeight, kFormatGrey8, 0))
@@ -46,11 +46,12 @@ void BM_MaskResult(benchmark::State& state) {
         step = step < 319 ? step + 1 : -64;
         benchmark::ClobberMemory();
     }
-    SetMaskKernel(before);
+    const bool avx2 = GetSimdLevel() == ESimdLevel::Avx2;
+    SetSimdLevel(before);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPixels));
-    state.SetLabel(GetMaskKernel() == EMaskKernel::Avx2 && state.range(0) == 1 ? "avx2" : "scalar");
+    state.SetLabel(avx2 ? "avx2" : "scalar");
 }
-BENCHMARK(BM_MaskResult)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaskResult)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyRuleFrame(benchmark::State& state) {
     std::vector<uint8_t> from(kPixels, 1);

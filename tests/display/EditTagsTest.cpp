@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditTagsRig.h"
+#include "render/soft/SimdLevel.h"
 #include "display/tree/CAnimationLayer.h"
 #include "engine/CTagTable.h"
 
@@ -100,20 +101,25 @@ TEST(EditPixels, ByteOperationsFollowTheirFormulasIncludingRowTails) {
     for (uint32_t color : {0xFF102030u, 0x80F0E0D0u, 0x00000000u, 0xFFFFFFFFu}) {
         const uint8_t c[4] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                               static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 24)};
-        // 37 pixels: groups of eight, one of four and a single pixel; 3: the single-pixel code only.
-        for (auto edit : {&EditPixelRow, &EditPixelRowScalar}) {
-            for (size_t count : {size_t{37}, size_t{3}}) {
-                edit(EPixelEdit::Negative, in.data(), out.data(), count, color);
-                for (size_t i = 0; i < 4 * count; ++i)
-                    ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : 255 - in[i]) << "negative, byte " << i;
-                edit(EPixelEdit::Add, in.data(), out.data(), count, color);
-                for (size_t i = 0; i < 4 * count; ++i)
-                    ASSERT_EQ(out[i], std::min(255, in[i] + c[i % 4])) << "add, alpha included, byte " << i;
-                edit(EPixelEdit::Multiply, in.data(), out.data(), count, color);
-                for (size_t i = 0; i < 4 * count; ++i)
-                    ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : in[i] * c[i % 4] >> 8) << "multiply, byte " << i;
+        // 37 pixels: groups of eight, one of four and a single pixel; 3: the single-pixel code only. The CPU switch
+        // is lowered to run the SSE2 and scalar paths of the vector entry point too.
+        for (ESimdLevel level : {ESimdLevel::Avx2, ESimdLevel::Sse2, ESimdLevel::Scalar}) {
+            SetSimdLevel(level);
+            for (auto edit : {&EditPixelRow, &EditPixelRowScalar}) {
+                for (size_t count : {size_t{37}, size_t{3}}) {
+                    edit(EPixelEdit::Negative, in.data(), out.data(), count, color);
+                    for (size_t i = 0; i < 4 * count; ++i)
+                        ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : 255 - in[i]) << "negative, byte " << i;
+                    edit(EPixelEdit::Add, in.data(), out.data(), count, color);
+                    for (size_t i = 0; i < 4 * count; ++i)
+                        ASSERT_EQ(out[i], std::min(255, in[i] + c[i % 4])) << "add, alpha included, byte " << i;
+                    edit(EPixelEdit::Multiply, in.data(), out.data(), count, color);
+                    for (size_t i = 0; i < 4 * count; ++i)
+                        ASSERT_EQ(out[i], i % 4 == 3 ? in[i] : in[i] * c[i % 4] >> 8) << "multiply, byte " << i;
+                }
             }
         }
+        SetSimdLevel(DetectSimdLevel());
     }
     // In place, and gray is idempotent.
     std::vector<uint8_t> once = in;

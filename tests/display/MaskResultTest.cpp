@@ -60,15 +60,15 @@ TEST(MaskResult, EveryKernelMatchesTheEquationExhaustively) {
         rule[i] = static_cast<uint8_t>(i * 7 + 3); // every value once in the first 256, then more
     std::vector<uint8_t> out(rule.size());
     std::vector<int> expected(256);
-    for (EMaskKernel kernel : {EMaskKernel::Scalar, EMaskKernel::Avx2}) {
+    for (ESimdLevel level : {ESimdLevel::Scalar, ESimdLevel::Sse2, ESimdLevel::Avx2}) {
         for (int vague = 0; vague <= 300; vague += vague < 260 ? 1 : 20) {
             for (int step = -vague - 3; step <= 258 + vague; ++step) {
                 for (int r = 0; r < 256; ++r)
                     expected[r] = Expected(r, vague, step);
-                BuildMaskRow(out.data(), rule.data(), out.size(), vague, step, kernel);
+                BuildMaskRow(out.data(), rule.data(), out.size(), vague, step, level);
                 for (size_t i = 0; i < out.size(); ++i) {
                     if (out[i] != expected[rule[i]]) {
-                        FAIL() << "kernel " << int(kernel) << " vague " << vague << " step " << step << " r "
+                        FAIL() << "level " << int(level) << " vague " << vague << " step " << step << " r "
                                << int(rule[i]) << ": " << int(out[i]) << " != " << expected[rule[i]];
                     }
                 }

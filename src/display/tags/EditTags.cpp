@@ -26,6 +26,7 @@
 #include "render/CSurface.h"
 #include "render/IGraphicsRenderer.h"
 #include "render/soft/CImageCompositor.h"
+#include "render/soft/SimdLevel.h"
 
 namespace orvinta {
 
@@ -285,18 +286,13 @@ __attribute__((target("avx2,fma"))) size_t MultiplyRowAvx2(const uint8_t* src, u
     return i;
 }
 
-// AVX2 and FMA (which every processor with AVX2 has in practice).
-bool HasAvx2() {
-    static const bool s_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return s_avx2;
-}
 #endif
 
-void AddRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
+void AddRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, ESimdLevel level) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i c = _mm_set1_epi32(static_cast<int>(color));
-    for (; i + 4 <= count; i += 4) {
+    for (; level >= ESimdLevel::Sse2 && i + 4 <= count; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_adds_epu8(v, c));
     }
@@ -310,12 +306,12 @@ void AddRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
     }
 }
 
-// useVectors false keeps to the scalar formula (the reference the vector paths are tested against).
-void MultiplyRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, bool useVectors) {
+// Level Scalar keeps to the scalar formula (the reference the vector paths are tested against).
+void MultiplyRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, ESimdLevel level) {
     const unsigned cb = color & 0xFF, cg = (color >> 8) & 0xFF, cr = (color >> 16) & 0xFF;
     size_t i = 0;
 #if defined(ORVINTA_EDIT_AVX2)
-    if (useVectors && HasAvx2())
+    if (level == ESimdLevel::Avx2)
         i = MultiplyRowAvx2(src, dst, count, color);
 #endif
 #if defined(__SSE2__)
@@ -323,7 +319,7 @@ void MultiplyRow(const uint8_t* src, uint8_t* dst, size_t count, uint32_t color,
     const __m128i m = _mm_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 256,
                                      static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 256);
     const __m128i zero = _mm_setzero_si128();
-    for (; useVectors && i + 4 <= count; i += 4) {
+    for (; level >= ESimdLevel::Sse2 && i + 4 <= count; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
         const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), m), 8);
         const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), m), 8);
@@ -474,7 +470,8 @@ std::optional<EPixelEdit> ParsePixelEdit(std::string_view mode) {
 
 namespace {
 
-void EditPixels(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, bool useVectors) {
+// The AVX2 kernels also use FMA, which the AVX2 level of the CPU switch includes.
+void EditPixels(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color, ESimdLevel level) {
     size_t done = 0;
     switch (mode) {
     case EPixelEdit::Negative:
@@ -482,23 +479,23 @@ void EditPixels(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count,
         break;
     case EPixelEdit::Gray:
 #if defined(ORVINTA_EDIT_AVX2)
-        if (useVectors && HasAvx2())
+        if (level == ESimdLevel::Avx2)
             done = RunAvx2<TGray8>(src, dst, count);
 #endif
         GrayRow(src + 4 * done, dst + 4 * done, count - done);
         break;
     case EPixelEdit::Sepia:
 #if defined(ORVINTA_EDIT_AVX2)
-        if (useVectors && HasAvx2())
+        if (level == ESimdLevel::Avx2)
             done = RunAvx2<TSepia8>(src, dst, count);
 #endif
         SepiaRow(src + 4 * done, dst + 4 * done, count - done);
         break;
     case EPixelEdit::Add:
-        AddRow(src, dst, count, color);
+        AddRow(src, dst, count, color, level);
         break;
     case EPixelEdit::Multiply:
-        MultiplyRow(src, dst, count, color, useVectors);
+        MultiplyRow(src, dst, count, color, level);
         break;
     }
 }
@@ -506,11 +503,11 @@ void EditPixels(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count,
 } // namespace
 
 void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
-    EditPixels(mode, src, dst, count, color, true);
+    EditPixels(mode, src, dst, count, color, GetSimdLevel());
 }
 
 void EditPixelRowScalar(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color) {
-    EditPixels(mode, src, dst, count, color, false);
+    EditPixels(mode, src, dst, count, color, ESimdLevel::Scalar);
 }
 
 std::optional<std::string> SaveFolderPicturePath(const std::string& saveFolder, const std::string& name,

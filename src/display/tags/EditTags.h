@@ -32,7 +32,7 @@ std::optional<EPixelEdit> ParsePixelEdit(std::string_view mode);
 
 // Applies an operation to `count` 32-bit B, G, R, A pixels of src, writing them to dst (which may be src). color
 // is 0xAARRGGBB (used by Add and Multiply). The floating-point formulas are evaluated in double precision, with
-// results identical to evaluating them pixel by pixel.
+// results identical to evaluating them pixel by pixel. Vector paths follow the CPU switch (GetSimdLevel).
 void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color);
 // The same with the per-pixel formulas only (gray, sepia and multiply otherwise use vector instructions where the
 // processor has them): the reference those are checked against.

@@ -15,19 +15,6 @@ using mask_detail::TMaskRowParams;
 // 0 <= u <= 2A as long as 2A^2 < 2^17.
 constexpr int kMaxFastVague = 255;
 
-EMaskKernel DetectKernel() {
-#if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2"))
-        return EMaskKernel::Avx2;
-#endif
-    return EMaskKernel::Scalar;
-}
-
-EMaskKernel& CurrentKernel() {
-    static EMaskKernel s_kernel = DetectKernel();
-    return s_kernel;
-}
-
 // A step beyond [-A - 1, 256 + A] gives the same alpha for every rule value as the nearest bound, so it is
 // clamped there first and the sums below cannot overflow.
 TMaskRowParams MakeParams(int vague, int step) {
@@ -68,19 +55,11 @@ uint8_t MaskAlpha(int rule, int vague, int step) {
     return 0;
 }
 
-EMaskKernel GetMaskKernel() {
-    return CurrentKernel();
-}
-
-void SetMaskKernel(EMaskKernel kernel) {
-    CurrentKernel() = std::min(kernel, DetectKernel());
-}
-
 void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, int step) {
-    BuildMaskRow(out, rule, count, vague, step, CurrentKernel());
+    BuildMaskRow(out, rule, count, vague, step, GetSimdLevel());
 }
 
-void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, int step, EMaskKernel kernel) {
+void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, int step, ESimdLevel level) {
     if (vague > kMaxFastVague) {
         // Wider edges are rare: one table of the 256 possible answers.
         uint8_t table[256];
@@ -91,7 +70,7 @@ void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, in
         return;
     }
     const TMaskRowParams params = MakeParams(vague, step);
-    if (std::min(kernel, DetectKernel()) == EMaskKernel::Avx2)
+    if (std::min(level, DetectSimdLevel()) == ESimdLevel::Avx2)
         mask_detail::BuildMaskRowAvx2(out, rule, count, params);
     else
         BuildMaskRowScalar(out, rule, count, params);

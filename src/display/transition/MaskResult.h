@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/soft/SimdLevel.h"
+
 namespace orvinta {
 
 class ISurface;
@@ -16,16 +18,11 @@ class ISurface;
 // counts as 0).
 uint8_t MaskAlpha(int rule, int vague, int step);
 
-enum class EMaskKernel { Scalar = 0, Avx2 = 1 };
-
-// The kernel BuildMaskRow uses: AVX2 when the CPU has it (tests and benchmarks may lower it).
-EMaskKernel GetMaskKernel();
-void SetMaskKernel(EMaskKernel kernel);
-
-// out[i] = MaskAlpha(rule[i], vague, step) for count bytes, with integer multiplies instead of divisions. Every
-// kernel gives the same bytes.
+// out[i] = MaskAlpha(rule[i], vague, step) for count bytes, with integer multiplies instead of divisions, at the
+// SIMD level of GetSimdLevel() or the one given (AVX2 has a kernel; lower levels run the scalar one). Every level
+// gives the same bytes.
 void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, int step);
-void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, int step, EMaskKernel kernel);
+void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, int step, ESimdLevel level);
 
 // Fills result from rule (format 0), both of the same size. A format 0 result receives the alpha bytes; a
 // format 2 result only its alpha bytes. Returns false (result untouched) on a size or format mismatch.

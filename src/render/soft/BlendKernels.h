@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "render/LayerMode.h"
+#include "render/soft/SimdLevel.h"
 
 namespace orvinta {
 
@@ -10,17 +11,10 @@ namespace orvinta {
 // Blends count 32-bit pixels of src into dst. f is the layer opacity 0..255, key the 24-bit colour key (mode 3).
 using BlendRowFn = void (*)(uint8_t* dst, const uint8_t* src, int count, int f, uint32_t key);
 
-enum class ESimdLevel { Scalar = 0, Sse2 = 1, Avx2 = 2 };
-
 // The row blender for a target format (1 or 2), source format (1 or 2), layer mode and opacity.
 // Every level produces the same bits as the scalar reference; SIMD levels cover every mode and format pair.
 BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f);
 BlendRowFn GetBlendRow(int targetFormat, int sourceFormat, int mode, int f, ESimdLevel level);
-
-// The fastest level this CPU runs, and the level GetBlendRow uses (benchmarks and tests may lower it).
-ESimdLevel DetectSimdLevel();
-ESimdLevel GetSimdLevel();
-void SetSimdLevel(ESimdLevel level);
 
 // Copies count pixels unchanged; a format 1 source gives alpha 255 in a format 2 target, because its
 // fourth byte carries no meaning.

@@ -234,7 +234,7 @@ ESimdLevel& CurrentLevel() {
 
 ESimdLevel DetectSimdLevel() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
         return ESimdLevel::Avx2;
     }
     return ESimdLevel::Sse2;

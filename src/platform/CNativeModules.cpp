@@ -3,8 +3,30 @@
 #include "encoding/Ascii.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace orvinta {
+
+namespace {
+
+// A function the module itself defines, or null. dlsym on a module's handle also searches the libraries the module
+// depends on, so a scenario could otherwise call into the C library (`method=system`): the symbol's defining
+// object must be the module.
+void* OwnSymbol(void* handle, const char* name) {
+    void* symbol = dlsym(handle, name);
+    if (!symbol)
+        return nullptr;
+    link_map* module = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || !module)
+        return nullptr;
+    Dl_info info{};
+    link_map* owner = nullptr;
+    if (dladdr1(symbol, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 || owner != module)
+        return nullptr;
+    return symbol;
+}
+
+} // namespace
 
 CNativeModules::~CNativeModules() {
     UnloadAll();
@@ -67,10 +89,10 @@ std::string CNativeModules::Call(const std::string& module, const std::string& m
     }
     using TMethod = char* (*)(const char*);
     using TDelete = void (*)(char*);
-    auto function = reinterpret_cast<TMethod>(dlsym(handle, method.c_str()));
-    if (!function || method.empty())
-        return fail("function not found: " + method);
-    auto release = reinterpret_cast<TDelete>(dlsym(handle, "Delete"));
+    auto function = method.empty() ? nullptr : reinterpret_cast<TMethod>(OwnSymbol(handle, method.c_str()));
+    if (!function)
+        return fail("function not found in the module: " + method);
+    auto release = reinterpret_cast<TDelete>(OwnSymbol(handle, "Delete"));
     char* text = function(param.c_str());
     if (!text)
         return std::string();

@@ -18,9 +18,10 @@ public:
     CNativeModules& operator=(const CNativeModules&) = delete;
 
     // The shared-object path for a module name, or nothing when the name is refused.
-    static std::optional<std::string> ModulePath(const std::string& module);
+    [[nodiscard]] static std::optional<std::string> ModulePath(const std::string& module);
 
-    // Calls `method` (char* (*)(const char*)) of `module` with `param`. The returned text is copied and handed back
+    // Calls `method` (char* (*)(const char*)), a function the module itself defines (never one of the libraries it
+    // links), with `param`. The returned text is copied and handed back
     // to the module's `Delete`; when the module lacks `Delete` the text is not trusted and the result is empty.
     // Failures (module or function missing) also give the empty string; `error` then says why.
     std::string Call(const std::string& module, const std::string& method, const std::string& param,

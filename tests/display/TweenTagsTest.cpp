@@ -27,7 +27,9 @@ protected:
         auto services = std::make_shared<TLayerServices>();
         services->tweens = m_registry;
         m_root = std::make_shared<COrvintaLayer>(m_renderer, Utf8, services);
-        m_layers = std::make_unique<CLayerTags>(*m_engine, m_renderer, m_root, nullptr, services);
+        // The scene holds the named display objects ("~key" ids), as in the program.
+        m_scene = std::make_unique<CScene>(m_renderer, m_root);
+        m_layers = std::make_unique<CLayerTags>(*m_engine, m_renderer, m_root, m_scene.get(), services);
         RegisterLayerTags(m_engine->GetTagTable(), *m_layers);
         m_tweens = std::make_unique<CTweenTags>(*m_engine, *m_layers, m_registry);
         RegisterTweenTags(m_engine->GetTagTable(), *m_tweens);
@@ -37,6 +39,7 @@ protected:
     void TearDown() override {
         m_tweens.reset();
         m_layers.reset();
+        m_scene.reset();
         m_root.reset();
         EngineFixture::TearDown();
     }
@@ -62,6 +65,7 @@ protected:
     std::shared_ptr<CSoftwareRenderer> m_renderer;
     std::shared_ptr<CTweenRegistry> m_registry;
     std::shared_ptr<COrvintaLayer> m_root;
+    std::unique_ptr<CScene> m_scene;
     std::unique_ptr<CLayerTags> m_layers;
     std::unique_ptr<CTweenTags> m_tweens;
     std::vector<CScriptBlock> m_events;
@@ -310,13 +314,34 @@ TEST_F(TweenTags, DeleteSparesALayerThatReplacedTheTweenedOne) {
 
 TEST_F(TweenTags, NamedObjectTweensAreFinishedByTheirKey) {
     auto named = std::make_shared<COrvintaLayer>(m_renderer, Utf8);
-    m_layers->GetNamedObjects()["win"] = named;
+    m_scene->AddObject(CScene::kMessageLayers, named, "win");
     Start("[lytween id=~win param=alpha from=0 to=255 time=1000][stop]");
     FrameAt(1250);
     EXPECT_FLOAT_EQ(named->GetAlpha(), 0.25f);
     m_engine->ExecuteTag(false, CScriptBlock("lytweendel", {{"id", "~win"}}));
     EXPECT_FLOAT_EQ(named->GetAlpha(), 1.0f);
     EXPECT_TRUE(m_tweens->GetNamedTweens().empty());
+}
+
+TEST_F(TweenTags, NamedObjectsOfTheSceneAreFoundByTheirKey) {
+    // Top-level objects of either registry added with a key are "~" ids; unnamed ones and removed ones are not.
+    auto message = std::make_shared<COrvintaLayer>(m_renderer, Utf8);
+    auto overlay = std::make_shared<COrvintaLayer>(m_renderer, Utf8);
+    auto unnamed = std::make_shared<COrvintaLayer>(m_renderer, Utf8);
+    m_scene->AddObject(CScene::kMessageLayers, message, "message0");
+    m_scene->AddObject(CScene::kTopLevel, overlay, "menu");
+    m_scene->AddObject(CScene::kTopLevel, unnamed);
+    Start("[lyprop id=~message0 left=12 alpha=128][lyprop id=~menu top=7][lyprop id=~ top=3][stop]");
+    EXPECT_FLOAT_EQ(message->GetLeft(), 12.0f);
+    EXPECT_NEAR(message->GetAlpha(), 128.0f / 255.0f, 1e-6);
+    EXPECT_FLOAT_EQ(overlay->GetTop(), 7.0f);
+    EXPECT_FLOAT_EQ(unnamed->GetTop(), 0.0f);
+    EXPECT_EQ(LogCount("指定されたレイヤーが見つかりません。"), 1) << m_log;
+    m_scene->RemoveObject(CScene::kTopLevel, overlay.get());
+    m_log.clear();
+    Start("[lyprop id=~menu top=9][lytween id=~menu param=left to=5 time=100][stop]");
+    EXPECT_FLOAT_EQ(overlay->GetTop(), 7.0f);
+    EXPECT_EQ(LogCount("指定されたレイヤーが見つかりません。"), 2) << m_log;
 }
 
 } // namespace

@@ -123,9 +123,11 @@ TEST_F(Scenario, CallNativeResultsAndFailures) {
         fs::copy_file(fs::path(SCENARIO_MODULES) / module, game / module);
     CRun run = Run(game, "-frames 5");
     EXPECT_EQ(run.m_exit, 0) << run.m_log;
-    EXPECT_EQ(Count(run.m_log, "a=echo:hi b=echo:x c= d= e= f= g=.\n"), 1) << run.m_log;
-    // Reported: the result without Delete, the missing module, the refused path and the missing function.
-    EXPECT_EQ(Count(run.m_log, "ネイティブモジュールの関数を呼び出せません。"), 4) << run.m_log;
+    EXPECT_EQ(Count(run.m_log, "a=echo:hi b=echo:x c= d= e= f= g= h= i=.\n"), 1) << run.m_log;
+    // Reported: the result without Delete, the missing module, the refused path, the missing function and the two
+    // C library functions reached through the module's dependencies, which never ran.
+    EXPECT_EQ(Count(run.m_log, "ネイティブモジュールの関数を呼び出せません。"), 6) << run.m_log;
+    EXPECT_FALSE(fs::exists(game / "linked.txt"));
 }
 
 TEST_F(Scenario, DebugModeOffWritesNothing) {

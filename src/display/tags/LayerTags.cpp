@@ -174,6 +174,10 @@ CLayerTags::~CLayerTags() {
     }
 }
 
+std::shared_ptr<IDisplayObject> CLayerTags::FindNamedObject(std::string_view key) const {
+    return m_scene ? m_scene->FindNamedObject(key) : nullptr;
+}
+
 void CLayerTags::EraseRecords(const std::string& id) {
     for (auto it = m_records.lower_bound(id); it != m_records.end();) {
         const std::string& key = it->first;
@@ -368,12 +372,12 @@ void TagLyprop(CLayerTags& tags, const CScriptBlock& block, bool raw) {
         return;
     }
     if (!id.empty() && id[0] == '~') {
-        auto it = tags.GetNamedObjects().find(id.substr(1));
-        if (it == tags.GetNamedObjects().end() || !it->second) {
+        std::shared_ptr<IDisplayObject> named = tags.FindNamedObject(std::string_view(id).substr(1));
+        if (!named) {
             tags.GetEngine().LogBlock(1, block, kMsgLayerNotFound);
             return;
         }
-        ApplyCommonProperties(*it->second, block);
+        ApplyCommonProperties(*named, block);
         return;
     }
     std::shared_ptr<ILayer> layer = id.empty() ? nullptr : tags.GetRoot()->Find(id);

@@ -47,8 +47,9 @@ public:
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaces; }
     void SetSurfaceManager(std::shared_ptr<CSurfaceManager> surfaces) { m_surfaces = std::move(surfaces); }
 
-    // The engine's registry of named display objects, addressed by `lyprop` as "~key".
-    std::map<std::string, std::shared_ptr<IDisplayObject>>& GetNamedObjects() { return m_named; }
+    // A named display object of the scene (its top-level objects added with a key), addressed by `lyprop` and the
+    // tween tags as "~key"; empty when there is none or no scene.
+    std::shared_ptr<IDisplayObject> FindNamedObject(std::string_view key) const;
     // Per layer id the tags that built the layer: the creating `lyc`, then the `lyprop`s applied to it.
     std::map<std::string, std::vector<CScriptBlock>>& GetRecords() { return m_records; }
     // Erases the records of id and of every id below it.
@@ -68,7 +69,6 @@ private:
     CScene* m_scene;
     std::shared_ptr<const TLayerServices> m_services;
     std::shared_ptr<CSurfaceManager> m_surfaces;
-    std::map<std::string, std::shared_ptr<IDisplayObject>> m_named;
     std::map<std::string, std::vector<CScriptBlock>> m_records;
     std::shared_ptr<TLayerEventSink> m_eventSink = std::make_shared<TLayerEventSink>();
 };

@@ -57,10 +57,8 @@ int Count(int value) {
 std::shared_ptr<IDisplayObject> FindTarget(CLayerTags& layers, const std::string& id) {
     if (id == "!")
         return layers.GetRoot();
-    if (!id.empty() && id[0] == '~') {
-        auto it = layers.GetNamedObjects().find(id.substr(1));
-        return it == layers.GetNamedObjects().end() ? nullptr : it->second;
-    }
+    if (!id.empty() && id[0] == '~')
+        return layers.FindNamedObject(std::string_view(id).substr(1));
     if (id.empty())
         return nullptr;
     return layers.GetRoot()->Find(id);

@@ -23,11 +23,23 @@ void CScene::SetScreenMatrix(const CMatrix2D& matrix) {
     }
 }
 
-void CScene::AddObject(ERegistry registry, std::shared_ptr<IDisplayObject> object) {
+void CScene::AddObject(ERegistry registry, std::shared_ptr<IDisplayObject> object, std::string key) {
     if (!object)
         return;
-    m_registries[registry].push_back({std::move(object), false});
+    m_registries[registry].push_back({std::move(object), false, std::move(key)});
     m_forceRedraw = true;
+}
+
+std::shared_ptr<IDisplayObject> CScene::FindNamedObject(std::string_view key) const {
+    if (key.empty())
+        return nullptr;
+    for (const auto& entries : m_registries) {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->key == key)
+                return it->object;
+        }
+    }
+    return nullptr;
 }
 
 void CScene::RemoveObject(ERegistry registry, const IDisplayObject* object) {

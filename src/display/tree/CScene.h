@@ -2,6 +2,8 @@
 // The scene frame: the root layer, the other top-level objects (message layers and the like), the screen matrix
 // and the order in which one frame updates and draws them.
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/tree/COrvintaLayer.h"
@@ -41,8 +43,11 @@ public:
     // the tree and nothing of earlier frames shows through parts no layer covers.
     void SetClearEveryFrame(bool on) { m_clearEveryFrame = on; }
 
-    // Top-level objects outside the layer tree, drawn after it in insertion order; hidden ones are skipped.
-    void AddObject(ERegistry registry, std::shared_ptr<IDisplayObject> object);
+    // Top-level objects outside the layer tree, drawn after it in insertion order; hidden ones are skipped. An
+    // object added with a key is a named display object: scenarios address it as "~" + key (lyprop, lytween).
+    void AddObject(ERegistry registry, std::shared_ptr<IDisplayObject> object, std::string key = {});
+    // The named object of either registry (the last one added under the key), or empty.
+    std::shared_ptr<IDisplayObject> FindNamedObject(std::string_view key) const;
     void RemoveObject(ERegistry registry, const IDisplayObject* object);
     void SetObjectHidden(ERegistry registry, const IDisplayObject* object, bool hidden);
     // A single object drawn over everything in game pixels (empty = none).
@@ -78,6 +83,7 @@ private:
     struct TEntry {
         std::shared_ptr<IDisplayObject> object;
         bool hidden = false;
+        std::string key; // empty: not named
     };
 
     bool AnyChanged() const;

@@ -9,8 +9,9 @@
 #include "app/InputWiring.h"
 #include "engine/COrvinta.h"
 #include "engine/EngineText.h"
-#include "input/CInputFrontEnd.h"
 #include "sound/CSoundChannels.h"
+#include "input/CInputFrontEnd.h"
+#include "lua/CLua.h"
 #include "platform/IClock.h"
 
 namespace orvinta {
@@ -70,16 +71,23 @@ CHeadlessRunner::CHeadlessRunner(COptions options) : m_options(std::move(options
     m_window = std::make_shared<CHeadlessWindow>();
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_window;
+    auto lua = std::make_shared<CLua>();
+    subsystems.m_lua = lua;
     m_input = std::make_shared<CInputFrontEnd>();
     subsystems.m_input = m_input;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
     InstallHeadlessSound(*m_engine); // mixed in lockstep with the clock; SDL_AUDIODRIVER=disk keeps the output
+    lua->Attach(*m_engine);
     CDynamicVariables& config = CDynamicVariables::Instance();
     const int width = config.GetInt("ini.Width") > 0 ? config.GetInt("ini.Width") : 800;
     const int height = config.GetInt("ini.Height") > 0 ? config.GetInt("ini.Height") : 600;
     m_screen = std::make_unique<CMemoryWindow>(width, height);
     m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_screen, width, height, false);
     m_wiring = std::make_unique<CInputWiring>(*m_engine, *m_input, *m_scene);
+    CLua::SServices services;
+    services.m_surfaces = &m_scene->GetSurfaceManager();
+    services.m_input = &m_input->GetScriptInput();
+    lua->SetServices(std::move(services));
 }
 
 CHeadlessRunner::~CHeadlessRunner() = default;

@@ -10,6 +10,7 @@
 #include "app/InputWiring.h"
 #include "input/CInputFrontEnd.h"
 #include "platform/sdl/CSdlInput.h"
+#include "lua/CLua.h"
 #include "engine/COrvinta.h"
 #include "engine/COrvintaVariables.h"
 #include "sound/CSoundChannels.h"
@@ -118,12 +119,19 @@ EMainWindowResult CMainWindow::Create() {
     m_host = std::make_shared<CHost>(m_window, m_state);
     COrvinta::CSubsystems subsystems;
     subsystems.m_window = m_host;
+    auto lua = std::make_shared<CLua>();
+    subsystems.m_lua = lua;
     m_input = std::make_shared<CInputFrontEnd>();
     subsystems.m_input = m_input;
     m_engine = std::make_unique<COrvinta>(std::move(subsystems));
     InstallDeviceSound(*m_engine);
+    lua->Attach(*m_engine);
     m_scene = std::make_unique<CMainWindowScene>(*m_engine, *m_renderWindow, m_width, m_height,
                                                  config.GetBool("ini.SideCut"));
+    CLua::SServices services;
+    services.m_surfaces = &m_scene->GetSurfaceManager();
+    services.m_input = &m_input->GetScriptInput();
+    lua->SetServices(std::move(services));
     m_wiring = std::make_unique<CInputWiring>(*m_engine, *m_input, *m_scene);
     m_sdlInput = std::make_unique<CSdlInput>(m_input->GetDevices());
     m_window.SetInputSink([this](const void* sdlEvent) { static_cast<void>(m_sdlInput->Feed(sdlEvent)); });

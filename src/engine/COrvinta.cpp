@@ -133,7 +133,10 @@ bool COrvinta::ParseScript(const std::string& name, const std::string& content, 
     for (CScriptBlock& block : script.m_blocks) {
         if (block.GetName() != "lua" || !block.HasParameter("script"))
             continue;
-        if (auto error = m_sub.m_lua->RunChunk(block.GetParameter("script"), name))
+        // The script starts on the tag's line: leading line feeds give Lua's messages the file's line numbers.
+        std::string chunk(static_cast<size_t>(std::max(block.GetLine() - 1, 0)), '\n');
+        chunk += block.GetParameter("script");
+        if (auto error = m_sub.m_lua->RunChunk(chunk, name))
             Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), error->c_str());
         block.SetParameter("script", std::string());
     }
@@ -403,6 +406,13 @@ bool COrvinta::OnWindowButton(int button) {
 bool COrvinta::DispatchEvent(const CScriptBlock& block) {
     if (block.GetName().empty())
         return true;
+    if (m_sub.m_lua->HasEventFilter()) {
+        ILuaHost::CFilterResult result = m_sub.m_lua->EventFilter(block);
+        if (result.m_error)
+            Log(1, "[Lua] EventFilter %s: %s", block.GetName().c_str(), result.m_error->c_str());
+        else if (result.m_decision != 0)
+            return result.m_decision == 2;
+    }
     const std::string& file = block.GetParameter("file");
     const std::string& label = block.GetParameter("label");
     bool hasHandler = block.HasParameter("handler");
@@ -425,12 +435,18 @@ bool COrvinta::DispatchEvent(const CScriptBlock& block) {
 // ---------------------------------------------------------------------------------------------------------------
 // Statuses and modes
 
-void COrvinta::CallLuaHandler(std::string& handler, const char* what) {
+void COrvinta::CallLuaHandler(ELuaHandler which, const CScriptBlock::TParameters& parameters) {
+    static const char* const what[] = {"onEnterFrame", "onClickWaitIn", "onClickWaitOut", "onSave",
+                                       "onLoad",       "onInputEvent",  "luaOnDebugSkipOut"};
+    std::string& handler = m_luaHandlers[size_t(which)];
     if (handler.empty())
         return;
-    if (auto error = m_sub.m_lua->CallHandler(handler)) {
-        Log(1, "[Lua] %s %s: %s", what, handler.c_str(), error->c_str());
-        handler.clear();
+    // The function may set another handler name while it runs; a failure clears only the name that failed.
+    std::string name = handler;
+    if (auto error = parameters.empty() ? m_sub.m_lua->CallHandler(name) : m_sub.m_lua->CallFunction(name, parameters)) {
+        Log(1, "[Lua] %s %s: %s", what[size_t(which)], name.c_str(), error->c_str());
+        if (handler == name)
+            handler.clear();
     }
 }
 
@@ -443,12 +459,12 @@ void COrvinta::SetStatus(EStatus status) {
     case EStatus::Running:
         m_waitOwner = nullptr; // whatever the scenario waited for, it waits no more
         if (m_caret.GetPreviousStatus() == EStatus::ClickWait)
-            CallLuaHandler(m_onClickWaitOut, "onClickWaitOut");
+            CallLuaHandler(ELuaHandler::ClickWaitOut);
         m_caret.ClearWait();
         HideClickWaitGlyph();
         break;
     case EStatus::ClickWait:
-        CallLuaHandler(m_onClickWaitIn, "onClickWaitIn");
+        CallLuaHandler(ELuaHandler::ClickWaitIn);
         [[fallthrough]];
     case EStatus::Stopped:
         if (!IsSkipping()) {
@@ -657,7 +673,7 @@ void COrvinta::Step(uint32_t now) {
     for (auto& callback : posted)
         callback();
 
-    CallLuaHandler(m_onEnterFrame, "onEnterFrame");
+    CallLuaHandler(ELuaHandler::EnterFrame);
 
     if (m_cursorHideDelay != 0 && m_lastMouseMove != 0 && now - m_lastMouseMove >= m_cursorHideDelay) {
         m_cursorAutoHidden = true;
@@ -855,7 +871,7 @@ void COrvinta::HandleTemporaryStatus() {
 
 void COrvinta::EndDebugSkip() {
     m_debugSkipTarget = 0;
-    CallLuaHandler(m_onDebugSkipOut, "luaOnDebugSkipOut");
+    CallLuaHandler(ELuaHandler::DebugSkipOut);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -893,6 +909,8 @@ bool COrvinta::Reset(bool keepPersistent) {
         request = false;
     m_autosaveMode = 0;
     m_debugSkipTarget = 0;
+    for (std::string& handler : m_luaHandlers)
+        handler.clear();
 
     m_debugMode = config.GetInt("ini.DebugMode");
     m_debugLevel = config.GetInt("ini.DebugLevel");

@@ -193,6 +193,16 @@ public:
     void SetDebugSkipTarget(int target) { m_debugSkipTarget = target; }
     int GetDebugSkipTarget() const { return m_debugSkipTarget; }
 
+    // ---- Lua handlers ----
+    // Names of global Lua functions the engine calls at its points (empty = none). Reset empties them; the save
+    // data stores them. InputEvent is kept and saved but no engine event calls it.
+    enum class ELuaHandler { EnterFrame, ClickWaitIn, ClickWaitOut, Save, Load, InputEvent, DebugSkipOut, Count };
+    void SetLuaHandler(ELuaHandler which, std::string name) { m_luaHandlers[size_t(which)] = std::move(name); }
+    const std::string& GetLuaHandler(ELuaHandler which) const { return m_luaHandlers[size_t(which)]; }
+    // Calls the handler's function when one is set (onSave and onLoad get `file` in their parameters). A failure
+    // is logged as "[Lua] <what> <name>: <error>" and clears the name, so a broken handler reports once.
+    void CallLuaHandler(ELuaHandler which, const CScriptBlock::TParameters& parameters = {});
+
     // ---- play modes ----
     bool IsAutomodeAllowed() const { return m_automodeAllowed; }
     void SetAutomodeAllowed(bool on) { m_automodeAllowed = on; }
@@ -259,7 +269,6 @@ private:
     };
 
     bool ParseScript(const std::string& name, const std::string& content, CScript& script);
-    void CallLuaHandler(std::string& handler, const char* what);
     // The cached script of the caret's file, loading it when needed; null when it cannot be loaded.
     CScript* CurrentScript();
     void MarkAlreadyRead(int32_t index);
@@ -325,8 +334,6 @@ private:
     bool m_cursorHidden = false;     // by the `mouse` tag
     bool m_cursorAutoHidden = false; // by the auto-hide delay
     CScriptBlock m_modeEvents[size_t(EModeEvent::Count)];
-    // Lua handler names; empty = none.
-    std::string m_onEnterFrame, m_onClickWaitIn, m_onClickWaitOut, m_onDebugSkipOut;
     int m_autosaveMode = 0;
     int m_debugSkipTarget = 0;
     int m_debugMode = 0;
@@ -337,6 +344,7 @@ private:
     std::string m_bootScript;
     TWindowButtonHook m_windowButtonHook;
     CEventTable m_events;
+    std::string m_luaHandlers[size_t(ELuaHandler::Count)];
 };
 
 // Registration of the tags that live in the engine library, called by the constructor in the order of the tag

@@ -24,7 +24,7 @@ TEST_PACKAGES=( # the test suite, benchmarks, fuzz targets and the outside oracl
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-png python3-psd-tools libjpeg-turbo-progs netpbm imagemagick golang-1.19-src
   sox vorbis-tools ffmpeg
-  xvfb x11-apps xauth libc-bin
+  xvfb x11-apps xauth libc-bin xdotool # xdotool: playing a game under Xvfb by hand (README, Input)
 )
 
 ensure_packages() { # package names...

@@ -13,7 +13,7 @@
 //   # messages           then  FILE(LINE): text
 // Control bytes are shown escaped (\n, \t, \r, \xNN), so internal blocks appear as [\x0Bgoto \x0Bindex="4"].
 // Exit status: 0 parsed, 1 the file cannot be read, 2 usage error.
-#include "app/CIni.h"
+#include "config/CIni.h"
 #include "encoding/Encoding.h"
 #include "script/COrvintaParser.h"
 

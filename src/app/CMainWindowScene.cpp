@@ -12,6 +12,8 @@
 #include "media/CPng.h"
 #include "text/FontTags.h"
 #include "text/TextPreview.h"
+#include "sound/CSoundChannels.h"
+#include "sound/CSoundOutput.h"
 
 namespace orvinta {
 
@@ -46,6 +48,9 @@ CMainWindowScene::CMainWindowScene(COrvinta& engine, IRenderWindow& window, int 
     m_videoTags = std::make_unique<CVideoTags>(*m_tags, gameWidth, gameHeight);
     RegisterVideoTags(engine.GetTagTable(), *m_videoTags);
     engine.GetSubsystems().m_scene = std::make_shared<CEngineScene>(*m_videoTags);
+    // Movies play their sound through the game's mixer (a device, or the lockstep output of the headless runner).
+    if (auto sound = std::dynamic_pointer_cast<CSoundChannels>(engine.GetSubsystems().m_sound))
+        m_videoTags->SetSoundDevice(sound->GetOutput().GetMixer());
     m_sidePicture.Load(CDynamicVariables::Instance().GetString("ini.SidePicture"));
 }
 

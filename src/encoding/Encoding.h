@@ -46,6 +46,6 @@ int EncodingFromName(std::string_view name);
 
 // The scenario-level conversion (convert_encoding, convertEncoding): a missing or unknown `from` name is detected
 // from the first 8192 bytes; an unknown `to` name gives nullopt, which the caller reports.
-std::optional<std::string> ConvertEncodingByName(std::string_view text, std::string_view from, std::string_view to);
+[[nodiscard]] std::optional<std::string> ConvertEncodingByName(std::string_view text, std::string_view from, std::string_view to);
 
 } // namespace orvinta

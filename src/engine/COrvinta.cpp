@@ -842,8 +842,13 @@ void COrvinta::HandleTemporaryStatus() {
             RestoreStatus();
         break;
     case EStatus::VideoWait:
-        if (m_sub.m_scene->IsVideoFinished(m_caret.GetVideoLayer().c_str()))
+        if (!m_sub.m_scene->IsMoviePlaying()) {
             RestoreStatus();
+        } else if (m_sub.m_scene->SkipMovie(m_sub.m_input->IsTriggered(0) || IsSkipping(),
+                                            m_sub.m_input->IsTriggered(1))) {
+            RestoreStatus();
+            m_variables->SetInt("s.clickskip", 1);
+        }
         break;
     case EStatus::Hidden:
         m_events.ServeShow(*this, *m_sub.m_input);

@@ -12,7 +12,7 @@ namespace orvinta {
 // Creates every folder along `path` (failures ignored), then creates or truncates the file for binary writing.
 // With `stream` the open stream is handed over (the caller fcloses it); otherwise it is closed. Returns true on
 // FAILURE.
-bool CreateFileWithFolders(const std::string& path, ETextMode mode, std::FILE** stream = nullptr);
+[[nodiscard]] bool CreateFileWithFolders(const std::string& path, ETextMode mode, std::FILE** stream = nullptr);
 
 // Deletes a loose file (never a folder). Missing files are not an error.
 void RemoveFile(const std::string& path, ETextMode mode);
@@ -21,10 +21,10 @@ void RemoveFile(const std::string& path, ETextMode mode);
 std::time_t GetFileTime(const std::string& path, ETextMode mode, std::tm* date = nullptr);
 
 // Whether a loose file (not a folder) is found at `path`; packs and aliases are not consulted.
-bool LooseFileExists(const std::string& path, ETextMode mode);
+[[nodiscard]] bool LooseFileExists(const std::string& path, ETextMode mode);
 
 // Whether the game-data file system (loose files, packs, aliases) finds `path`.
-bool GameFileExists(const std::string& path);
+[[nodiscard]] bool GameFileExists(const std::string& path);
 
 enum class ECopyResult { Copied, SourceMissing, CannotCreate, WriteFailed };
 

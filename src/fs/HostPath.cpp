@@ -46,12 +46,21 @@ struct SListing {
 std::mutex s_rootMutex;
 std::vector<std::string> s_hostRoots; // longest first
 
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
 // The length of the longest host root that `path` starts with (followed by a separator or the end); 0 for none.
+// The game file system turns '/' into '\\' before it opens a name, so either separator matches either.
 size_t HostRootLength(std::string_view path) {
     std::lock_guard lock(s_rootMutex);
     for (const std::string& root : s_hostRoots) {
-        if (path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
-            (path.size() == root.size() || path[root.size()] == '/' || path[root.size()] == '\\'))
+        if (path.size() < root.size() || (path.size() > root.size() && !IsSeparator(path[root.size()])))
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < root.size(); ++i)
+            same = path[i] == root[i] || (IsSeparator(path[i]) && IsSeparator(root[i]));
+        if (same)
             return root.size();
     }
     return 0;
@@ -117,10 +126,11 @@ std::string ToHostPath(std::string_view gamePath, ETextMode mode) {
     std::string host;
     host.reserve(gamePath.size());
     size_t start = 0;
-    // Only absolute paths can start with a host root.
-    if (!gamePath.empty() && gamePath.front() == '/') {
+    // Only absolute paths can start with a host root; its separators become '/' again.
+    if (!gamePath.empty() && IsSeparator(gamePath.front())) {
         start = HostRootLength(gamePath);
-        host.append(gamePath.substr(0, start));
+        for (char c : gamePath.substr(0, start))
+            host += c == '\\' ? '/' : c;
     }
     for (size_t i = start; i <= gamePath.size();) {
         if (i == gamePath.size() || gamePath[i] == '\\' || gamePath[i] == '/') {

@@ -28,11 +28,11 @@ void SetHostRoots(std::vector<std::string> roots);
 // The existing host path that a case-insensitive file system would open for `hostPath`, found through the cached
 // folder listings; nullopt when no component-wise match exists. With `forCreate`, the components after the last
 // existing folder are kept as written (the caller is about to create them) and the result is never nullopt.
-std::optional<std::string> ResolveHostPath(const std::string& hostPath, bool forCreate = false);
+[[nodiscard]] std::optional<std::string> ResolveHostPath(const std::string& hostPath, bool forCreate = false);
 
 // Whether the folder `hostFolder` ("" for the current folder) holds `name`, exactly or ASCII-case-insensitively.
 // The listing is read afresh from the disk (and replaces the cached one).
-bool FolderHasName(const std::string& hostFolder, const std::string& name);
+[[nodiscard]] bool FolderHasName(const std::string& hostFolder, const std::string& name);
 
 // The names in the folder `hostFolder` ("" for the current folder), read afresh (the cache is updated); empty when
 // the folder cannot be read.

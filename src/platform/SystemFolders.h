@@ -26,7 +26,7 @@ TEnvironment ProcessEnvironment();
 std::string GetExecutablePath();
 
 // The folder for a CSIDL number (see the table above), or nullopt when the home folder is unknown.
-std::optional<std::string> GetSpecialFolder(int csidl, const TEnvironment& env);
+[[nodiscard]] std::optional<std::string> GetSpecialFolder(int csidl, const TEnvironment& env);
 
 // The per-user runtime folder for lock files: $XDG_RUNTIME_DIR, else $XDG_CACHE_HOME or $HOME/.cache; nullopt
 // when none is known.

@@ -36,8 +36,10 @@ CSoundChannels::CSoundChannels(COrvinta& engine, std::shared_ptr<CSoundOutput> o
             return;
         for (const auto& [id, h] : m_effectIds)
             if (h == handle) {
-                TFinishHandler handler = m_finishHandler; // the handler may replace itself
-                handler(id);
+                // Copies: the handler may replace itself or start another sound on the channel.
+                const std::string channel = id;
+                TFinishHandler handler = m_finishHandler;
+                handler(channel);
                 return;
             }
     });

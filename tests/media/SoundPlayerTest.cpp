@@ -39,8 +39,9 @@ public:
     int GetBitsPerSample() const override { return 16; }
     int GetChannels() const override { return m_channels; }
     int GetDataSize() const override { return static_cast<int>(m_samples.size() * 2); }
-    int GetLoopDataSize() const override { return 0; }
+    int GetLoopDataSize() const override { return m_loopBytes; }
     int m_rewinds = 0;
+    int m_loopBytes = 0; // a loop part the test pretends to have
 
 private:
     std::vector<int16_t> m_samples;
@@ -59,6 +60,7 @@ public:
         return size_t(offset) + size_t(bytes) <= m_data.size() ? m_data.data() + offset : nullptr;
     }
     void Unlock(int, int) override {}
+    void SetLoopStart(int offset) override { m_loopStart = offset; }
     bool Play(bool loop) override {
         m_playing = true;
         m_looping = loop;
@@ -83,6 +85,7 @@ public:
     bool m_looping = false;
     int m_plays = 0;
     int m_locks = 0;
+    int m_loopStart = 0;
     int m_volume = 0;
     int m_pan = 0;
 };
@@ -198,6 +201,24 @@ TEST(SoundPlayer, StaticBufferHoldsTheWholeSound) {
     }
 }
 
+TEST(SoundPlayer, StaticBufferOfAnIntroAndLoopRepeatsOnlyTheLoopPart) {
+    auto device = std::make_shared<CFakeDevice>();
+    CSoundPlayer player(device, {});
+    auto sound = std::make_shared<CRampSound>(300);
+    sound->m_loopBytes = 4 * 200; // 300 frames of the main file, then 200 of the loop part
+    ASSERT_FALSE(player.Open(sound, -1));
+    EXPECT_EQ(device->m_last->GetSize(), 4 * 500);
+    ASSERT_FALSE(player.Play(true));
+    EXPECT_EQ(device->m_last->m_loopStart, 4 * 300);
+    ASSERT_FALSE(player.Open(sound, -1));
+    ASSERT_FALSE(player.Play(false));
+    EXPECT_EQ(device->m_last->m_loopStart, 0) << "played once: nothing repeats";
+    sound->m_loopBytes = 0;
+    ASSERT_FALSE(player.Open(sound, -1));
+    ASSERT_FALSE(player.Play(true));
+    EXPECT_EQ(device->m_last->m_loopStart, 0) << "no loop part: the whole sound repeats";
+}
+
 TEST(SoundPlayer, ScriptBufferLengthsAreBounded) {
     auto device = std::make_shared<CFakeDevice>();
     CSoundPlayer player(device, {});
@@ -294,6 +315,27 @@ TEST(SoundMixer, LinearInterpolationBetweenFramesAndClipping) {
     mixer->Mix(out.data(), 8);
     EXPECT_EQ(out[0], 32767);
     EXPECT_EQ(out[1], -32768);
+}
+
+TEST(SoundMixer, LoopingVoiceWrapsToItsLoopStart) {
+    for (int rate : {44100, 22050}) {
+        auto mixer = std::make_shared<CMixer>(44100);
+        SPcmFormat format{1, rate, 16};
+        auto voice = mixer->CreateBuffer(format, 2 * 8);
+        const int16_t frames[8] = {0, 100, 200, 300, 400, 500, 600, 700};
+        std::memcpy(voice->Lock(0, 16), frames, 16);
+        voice->SetLoopStart(2 * 5);
+        ASSERT_FALSE(voice->Play(true));
+        const int step = 44100 / rate;
+        std::vector<int16_t> out(2 * 14 * step);
+        mixer->Mix(out.data(), 14 * step);
+        const int16_t expected[14] = {0, 100, 200, 300, 400, 500, 600, 700, 500, 600, 700, 500, 600, 700};
+        for (int i = 0; i < 14; ++i)
+            EXPECT_EQ(out[2 * i * step], expected[i]) << rate << " frame " << i;
+        if (step == 2) {
+            EXPECT_EQ(out[2 * (7 * 2 + 1)], 600) << "between the last frame and the loop start";
+        }
+    }
 }
 
 TEST(SoundMixer, PausedMixerHoldsItsVoices) {

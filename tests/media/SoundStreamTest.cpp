@@ -323,6 +323,20 @@ TEST_F(SoundLoading, TruncatedAndCorruptVorbis) {
             EXPECT_LE(ReadAll(vorbis, 4096).size(), expected.size()) << at;
         }
     }
+    // A chained stream whose second link has another channel count ends where that link starts, instead of handing
+    // stereo samples to a mono buffer.
+    MakeTone(Path("mono.wav"), 44100, 1, 16, 0.3);
+    Encode(Path("mono.wav"), Path("mono.ogg"));
+    const std::vector<uint8_t> monoPcm = OggdecPcm(m_folder, Path("mono.ogg"));
+    std::vector<uint8_t> chained = ReadBytes(Path("mono.ogg"));
+    chained.insert(chained.end(), whole.begin(), whole.end());
+    CVorbis links;
+    ASSERT_FALSE(links.Open(std::make_shared<CMemoryImageFile>(chained)));
+    EXPECT_EQ(links.GetChannels(), 1);
+    // (libvorbisfile may even skip a short first link and go straight to the second: then nothing is read.)
+    const std::vector<uint8_t> fromLinks = ReadAll(links, 4096);
+    EXPECT_LE(fromLinks.size(), monoPcm.size());
+    EXPECT_TRUE(std::equal(fromLinks.begin(), fromLinks.end(), monoPcm.begin())) << "only mono samples";
     CVorbis garbage;
     std::vector<uint8_t> noise(5000);
     for (size_t i = 0; i < noise.size(); ++i)

@@ -14,7 +14,7 @@ namespace shot = orvinta::shot;
 
 TEST(HostPaths, ShiftJisGameInAFolderShiftJisCannotHold) {
     const fs::path copy = shot::CopyGame("host_paths", SCENARIO_GAMES);
-    const fs::path game = copy / "jeu-é" / "게임😀";
+    const fs::path game = (copy / "jeu-é" / "게임😀").lexically_normal();
     fs::create_directories(game);
     for (const char* file : {"system.ini", "main.iet"})
         fs::rename(copy / file, game / file);
@@ -43,7 +43,7 @@ TEST(HostPaths, ShiftJisGameInAFolderShiftJisCannotHold) {
 // The boot failure report names such a folder as it is on disk.
 TEST(HostPaths, BootFailureReportNamesTheFolder) {
     const fs::path copy = shot::CopyGame("host_paths", SCENARIO_GAMES);
-    const fs::path game = copy / "jeu-é" / "게임😀";
+    const fs::path game = (copy / "jeu-é" / "게임😀").lexically_normal();
     fs::create_directories(game);
     fs::rename(copy / "system.ini", game / "system.ini");
     int exitStatus = -1;

@@ -30,7 +30,6 @@ float ParamFloat(const std::string& text) {
     return std::strtof(text.c_str(), nullptr);
 }
 
-
 bool ParseNumbers(const std::string& text, size_t count, std::vector<float>& out) {
     std::vector<std::string> parts = SplitLayerList(text);
     if (parts.size() != count)

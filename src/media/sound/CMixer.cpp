@@ -60,6 +60,11 @@ public:
         return m_data.data() + offset;
     }
     void Unlock(int, int) override {}
+    void SetLoopStart(int offset) override {
+        std::lock_guard<std::mutex> lock(m_mixer->m_lock);
+        const uint32_t frame = static_cast<uint32_t>(std::max(offset, 0) / m_format.GetBlockAlign());
+        m_loopStart = frame < m_frames ? frame : 0;
+    }
     bool Play(bool loop) override {
         std::lock_guard<std::mutex> lock(m_mixer->m_lock);
         if (m_position >= uint64_t(m_frames) << 32)
@@ -127,7 +132,9 @@ private:
                     position = end;
                     break;
                 }
-                position %= end;
+                // Past the end: on from the loop start by the overshoot (which is less than one step).
+                const uint64_t loopStart = uint64_t(m_loopStart) << 32;
+                position = loopStart + (position - end) % (end - loopStart);
             }
             const uint32_t frame = static_cast<uint32_t>(position >> 32);
             if (m_step == kOne && (position & (kOne - 1)) == 0) {
@@ -145,7 +152,7 @@ private:
             }
             uint32_t next = frame + 1;
             if (next >= m_frames)
-                next = m_looping ? 0 : frame;
+                next = m_looping ? m_loopStart : frame;
             float l0, r0, l1, r1;
             TFormat::Get(data, frame, l0, r0);
             TFormat::Get(data, next, l1, r1);
@@ -165,6 +172,7 @@ private:
     uint64_t m_step;
     // Under the mixer's lock.
     uint64_t m_position = 0; // 32.32 fixed point, in frames of this voice
+    uint32_t m_loopStart = 0;
     bool m_playing = false;
     bool m_looping = false;
     // Engine thread only; the gains are read by the mixer without the lock.

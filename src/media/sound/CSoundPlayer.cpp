@@ -130,6 +130,11 @@ bool CSoundPlayer::Play(bool loop) {
     m_looping = loop;
     m_endCountdown = 0;
     m_sound->Rewind();
+    // A sound held whole whose loop part follows its intro repeats from the loop part.
+    if (m_static) {
+        const int align = m_format.GetBlockAlign();
+        m_buffer->SetLoopStart(loop && m_sound->GetLoopDataSize() > 0 ? m_sound->GetDataSize() / align * align : 0);
+    }
     if (!Fill(0, m_static ? m_buffer->GetSize() : m_halfSize) ||
         m_buffer->Play(m_static ? loop : true)) {
         Close();

@@ -23,6 +23,9 @@ public:
     // must not be the one the cursor plays while it is written.
     virtual uint8_t* Lock(int offset, int bytes) = 0;
     virtual void Unlock(int offset, int bytes) = 0;
+    // Where a looping buffer goes on after its end (byte offset, 0 by default): a sound held whole in one buffer
+    // repeats only its loop part, not its intro.
+    virtual void SetLoopStart(int offset) = 0;
     // Starts playing at the current position; a looping buffer wraps at its end, another stops there. Returns
     // true on FAILURE.
     [[nodiscard]] virtual bool Play(bool loop) = 0;

@@ -460,13 +460,12 @@ bool CVideo::UpdateFrame(uint32_t now) {
         std::vector<uint8_t> latest;
         int64_t latestTime = -1;
         for (;;) {
-            if (!audioMaster) {
-                // On the engine clock the decoder is waited for, so that a fixed clock shows the same pictures.
-                m_signal.wait(lock, [&] {
-                    return m_endOfFile || m_pictures.size() >= kPictureQueue ||
-                           (!m_pictures.empty() && m_pictures.back().time > m_clock);
-                });
-            }
+            // The decoder is waited for until the picture due now is known (it decodes far ahead of real time),
+            // so that the same clock readings show the same pictures in every run.
+            m_signal.wait(lock, [&] {
+                return m_endOfFile || m_pictures.size() >= kPictureQueue ||
+                       (!m_pictures.empty() && m_pictures.back().time > m_clock);
+            });
             bool popped = false;
             while (!m_pictures.empty() && m_pictures.front().time <= m_clock) {
                 if (latestTime >= 0) {
@@ -480,7 +479,7 @@ bool CVideo::UpdateFrame(uint32_t now) {
             }
             if (popped)
                 m_signal.notify_all();
-            if (audioMaster || m_endOfFile || !m_pictures.empty())
+            if (m_endOfFile || !m_pictures.empty())
                 break;
         }
         if (latestTime >= 0) {

@@ -4,8 +4,8 @@
 // packs play too), converts pictures to 32-bit BGRA at the movie's size and audio to signed 16-bit stereo. The
 // engine thread shows the picture due now and streams the audio into a looping buffer of the sound device.
 // With audio, the audio clock is the master and late pictures are dropped; without audio (or without a device)
-// the engine clock is, and each update waits for the decoder so that a fixed clock gives the same frames on every
-// run.
+// the engine clock is. Each update waits for the decoder until the picture due now is known, so that the same
+// clock readings give the same frames on every run.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

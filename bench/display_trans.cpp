@@ -42,7 +42,8 @@ void BM_MaskResult(benchmark::State& state) {
         std::abort();
     int step = -64;
     for (auto _ : state) {
-        (void)ComputeMaskResult(result, *rule, 64, step);
+        if (!ComputeMaskResult(result, *rule, 64, step))
+            std::abort();
         step = step < 319 ? step + 1 : -64;
         benchmark::ClobberMemory();
     }

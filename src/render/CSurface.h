@@ -53,6 +53,6 @@ private:
 
 // Fills each destination row with copies of source row (y mod source height), repeated from the left and cut
 // at the right edge; no scaling. Both surfaces must have the same bytes per pixel; returns false otherwise.
-bool TileInto(ISurface& destination, const ISurface& source);
+[[nodiscard]] bool TileInto(ISurface& destination, const ISurface& source);
 
 } // namespace orvinta

@@ -26,11 +26,11 @@ void BuildMaskRow(uint8_t* out, const uint8_t* rule, size_t count, int vague, in
 
 // Fills result from rule (format 0), both of the same size. A format 0 result receives the alpha bytes; a
 // format 2 result only its alpha bytes. Returns false (result untouched) on a size or format mismatch.
-bool ComputeMaskResult(ISurface& result, const ISurface& rule, int vague, int step);
+[[nodiscard]] bool ComputeMaskResult(ISurface& result, const ISurface& rule, int vague, int step);
 
 // destination (format 2) = the colours of source (format 1 or 2) with alpha (format 0) as their alpha; all three
 // of one size. Returns false (destination untouched) otherwise.
-bool MergeMaskAlpha(ISurface& destination, const ISurface& source, const ISurface& alpha);
+[[nodiscard]] bool MergeMaskAlpha(ISurface& destination, const ISurface& source, const ISurface& alpha);
 
 namespace mask_detail {
 // The row parameters: alpha = min(255, (clamp(c - r, 0, hi) * m) >> 17), valid for vague 0..255.

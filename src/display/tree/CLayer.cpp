@@ -1,6 +1,7 @@
 #include "display/tree/CLayer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "display/transition/MaskResult.h"
@@ -208,7 +209,10 @@ void CLayer::BuildMaskResult() {
         }
         m_maskResult = std::move(result);
     }
-    (void)ComputeMaskResult(*m_maskResult, *m_mask, m_vague, m_step);
+    // The result has the mask's size and format (made so just above), and the mask is grey (SetMask accepts no
+    // other): computing cannot fail.
+    [[maybe_unused]] const bool computed = ComputeMaskResult(*m_maskResult, *m_mask, m_vague, m_step);
+    assert(computed);
 }
 
 void CLayer::OnDraw(const CMatrix2D& matrix, float alpha, int dirty) {

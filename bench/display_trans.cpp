@@ -11,7 +11,7 @@
 #include "display/tree/CScene.h"
 #include "display/transition/CTransition.h"
 #include "display/tween/CTweenRegistry.h"
-#include "display/transition/MaskResult.h"
+#include "render/soft/MaskResult.h"
 #include "render/CSurface.h"
 #include "render/soft/CSoftwareRenderer.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DisplayTestUtil.h"
-#include "display/transition/MaskResult.h"
+#include "render/soft/MaskResult.h"
 
 namespace orvinta {
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "encoding/TextMode.h"
+#include "render/soft/EditKernels.h"
 #include "script/CScriptBlock.h"
 
 namespace orvinta {
@@ -18,25 +19,7 @@ class CLayerTags;
 class CTagTable;
 class ISurface;
 
-// The per-pixel operations of `lyedit` (the "blend" mode draws an image instead).
-enum class EPixelEdit : int {
-    Negative, // B, G, R become 255 - value
-    Gray,     // B = G = R = trunc(0.586611 G + 0.298912 R + 0.114478 B)
-    Sepia,    // y = 0.298912 R + 0.586611 G + 0.114478 B; R, G, B = trunc(y * 240, 200, 145) >> 8
-    Add,      // every byte (alpha too) plus the colour's byte, saturating at 255
-    Multiply, // B, G, R become value * colour byte >> 8
-};
-
-// "negative", "gray", "sepia", "add", "multiply"; nothing for other texts.
 std::optional<EPixelEdit> ParsePixelEdit(std::string_view mode);
-
-// Applies an operation to `count` 32-bit B, G, R, A pixels of src, writing them to dst (which may be src). color
-// is 0xAARRGGBB (used by Add and Multiply). The floating-point formulas are evaluated in double precision, with
-// results identical to evaluating them pixel by pixel. Vector paths follow the CPU switch (GetSimdLevel).
-void EditPixelRow(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color);
-// The same with the per-pixel formulas only (gray, sepia and multiply otherwise use vector instructions where the
-// processor has them): the reference those are checked against.
-void EditPixelRowScalar(EPixelEdit mode, const uint8_t* src, uint8_t* dst, size_t count, uint32_t color);
 
 // Resolves a file name the scenario gives for a picture in the save folder: ".png" is appended when the last
 // path component has no extension. Names that could leave the folder (absolute paths, drive letters, ".."

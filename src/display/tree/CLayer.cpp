@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "display/transition/MaskResult.h"
+#include "render/soft/MaskResult.h"
 #include "render/IGraphicsRenderer.h"
 #include "render/soft/CImageCompositor.h"
 

@@ -1,4 +1,4 @@
-#include "display/transition/MaskResult.h"
+#include "render/soft/MaskResult.h"
 
 #include <algorithm>
 #include <cstring>

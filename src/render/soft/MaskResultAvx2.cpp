@@ -1,6 +1,6 @@
 // AVX2 kernel of the mask-transition alpha, chosen at run time. Only intrinsics are compiled for AVX2 here (no
 // inline library templates), so no AVX2 code leaks into symbols that baseline code might share.
-#include "display/transition/MaskResult.h"
+#include "render/soft/MaskResult.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -4,6 +4,7 @@
 #include "display/DisplayMessages.h"
 #include "encoding/MessageText.h"
 #include "engine/EngineMessages.h"
+#include "input/InputMessages.h"
 #include "script/ScriptMessages.h"
 #include "sound/SoundMessages.h"
 
@@ -52,7 +53,9 @@ TEST(MessageCatalogue, EveryMessageConvertsAsGlibcDoes) {
         kMsgNoSurface, kMsgNotEditable, kMsgFrameWithoutSurface, kMsgFrameNotEditable, kMsgAnimationNotFound,
         kMsgBadMode, kMsgBadSize, kMsgNoCapture,
         // sound
-        kMsgSoundNotLoaded};
+        kMsgSoundNotLoaded,
+        // input
+        kMsgRoleRequired, kMsgBadKeyCode};
     for (const SMessageText& m : all) {
         const std::string utf8(m.utf8);
         const std::string sjis = ToTextMode(m, Sjis);
@@ -79,6 +82,9 @@ TEST(MessageCatalogue, ShiftJisBytesAreThoseOfTheGame) {
               "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD"
               "\x8C\xA9\x82\xC2\x82\xA9\x82\xE7\x82\xC8\x82\xA2\x82\xA9\x81\x41\x94\xF1\x91\xCE"
               "\x89\x9E\x8C\x60\x8E\xAE\x82\xC5\x82\xB7\x81\x42");
+    // The bytes the input tags held before the catalogue.
+    EXPECT_EQ(ToTextMode(kMsgRoleRequired, Sjis),
+              "role\x83\x70\x83\x89\x83\x81\x81\x5B\x83\x5E\x82\xAA\x95\x4B\x97\x76\x82\xC5\x82\xB7\x81\x42");
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace orvinta {
 
 // Reads a whole game file (loose file or pack entry). Returns false when it cannot be opened.
-bool ReadGameFile(const std::string& name, std::string& content);
+[[nodiscard]] bool ReadGameFile(const std::string& name, std::string& content);
 
 // Parses scenario text; parser messages are appended in the form "(line): text".
 void ParseScenarioText(const std::string& text, std::vector<CScriptBlock>& blocks,

@@ -19,7 +19,7 @@ class CScriptBlock;
 
 // Runs the function named by the block's `system` parameter. Returns false when there is no such function (an
 // unknown or absent name does nothing).
-bool RunVarFunction(COrvinta& engine, const CScriptBlock& block);
+[[nodiscard]] bool RunVarFunction(COrvinta& engine, const CScriptBlock& block);
 
 // Whether `system` names a function of the table (built or waiting for its subsystem).
 bool IsVarFunction(std::string_view system);

@@ -10,8 +10,9 @@ void TagVar(COrvinta& engine, const CScriptBlock& block, bool) {
         engine.GetVariables().SetString(block.GetParameter("name"), block.GetParameter("data"));
         return;
     }
-    // `system` functions: an unknown or absent name does nothing.
-    RunVarFunction(engine, block);
+    // `system` functions: an unknown or absent name does nothing but a notice for the author at level 2.
+    if (!RunVarFunction(engine, block) && block.HasParameter("system"))
+        engine.Log(2, "var: no function %s", block.GetParameter("system").c_str());
 }
 
 void RegisterVariableTags(CTagTable& table, COrvinta& engine) {

@@ -59,8 +59,10 @@ struct SWord {
     const char* word;
     int value;
 };
-constexpr SWord kLayerModes[] = {
-    {"normal", kTextModeNormal}, {"add", kTextModeAdd}, {"multiply", kTextModeMultiply}, {"screen", kTextModeScreen}};
+constexpr SWord kLayerModes[] = {{"normal", kLayerModeNormal},
+                                  {"add", kLayerModeAdd},
+                                  {"multiply", kLayerModeMultiply},
+                                  {"screen", kLayerModeScreen}};
 constexpr SWord kAligns[] = {
     {"left", kAlignLeft}, {"center", kAlignCenter}, {"right", kAlignRight}, {"equalize", kAlignEqualize}};
 constexpr SWord kStyles[] = {

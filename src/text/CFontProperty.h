@@ -2,6 +2,7 @@
 // The text attributes of a message layer: text area, whole-text and per-character transforms, faces, sizes,
 // shadow and outline widths, spacing, colours, alignment, style, vertical mode. The `font` tag family edits
 // them; save data stores them.
+#include "render/LayerMode.h"
 #include "save/ISerializable.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@ namespace orvinta {
 class CScriptBlock;
 
 // Blend modes of the text, as layer modes number them.
-enum ETextLayerMode : int { kTextModeNormal = 0, kTextModeAdd = 1, kTextModeMultiply = 2, kTextModeScreen = 4 };
 enum ETextAlign : int { kAlignLeft = 0, kAlignCenter = 1, kAlignRight = 2, kAlignEqualize = 3 };
 // Style bits.
 enum ETextStyle : uint32_t { kTextBold = 0x08, kTextItalic = 0x10, kTextUnderline = 0x20, kTextStrikeout = 0x40 };
@@ -34,7 +34,7 @@ struct CTextProperty {
     float entireXScale = 1;
     float entireYScale = 1;
     float entireRotate = 0;
-    int layerMode = kTextModeNormal;
+    int layerMode = kLayerModeNormal; // ELayerMode
     bool visible = true;
     float alpha = 1;
     float xScale = 1;

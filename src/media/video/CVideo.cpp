@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "fs/CFile.h"
+#include "media/sound/CSoundPlayer.h"
 #include "media/sound/ISoundDevice.h"
 #include "render/ISurface.h"
 
@@ -44,14 +45,6 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
     if (file->Seek(offset, whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : 2) != 0)
         return -1;
     return file->Tell();
-}
-
-int VolumeToHundredthsDb(int volume) {
-    if (volume <= 0)
-        return -10000;
-    if (volume >= 1000)
-        return 0;
-    return std::max(-10000, int(std::lround(2000.0 * std::log10(volume / 1000.0))));
 }
 
 std::string ErrorText(int code) {
